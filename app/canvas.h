@@ -1,0 +1,57 @@
+// A picture canvas: a sunken frame around a drawing area that shows its
+// background picture with whatever has been drawn on it since the last
+// restore. The drawing is kept in the canvas's own image, so a repaint asked
+// for by the window system shows it as it was.
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QImage>
+
+namespace mandel {
+
+class Canvas : public QFrame
+{
+    Q_OBJECT
+
+public:
+    Canvas(const QImage &picture, const QColor &background, QWidget *parent);
+
+    // The widget that shows the picture; children placed in it (the sight)
+    // are clipped to the drawing area.
+    QWidget *drawingArea() const;
+    const QImage &surface() const { return m_surface; }
+
+    // Size of the drawing area in pixels.
+    float scaleWidth() const;
+    float scaleHeight() const;
+
+    void setDrawColour(const QColor &colour) { m_drawColour = colour; }
+    QColor drawColour() const { return m_drawColour; }
+
+    // Drawing in drawing-area pixels; whatever falls outside is clipped.
+    void drawCircle(float centreX, float centreY, float radius); // outline, drawing colour
+    void drawPixel(float x, float y);                            // drawing colour
+    void drawPixel(float x, float y, const QColor &colour);
+    void drawLine(float x1, float y1, float x2, float y2, const QColor &colour);
+    // Shows the background picture alone again.
+    void restore();
+
+signals:
+    // A press of any button on the drawing area, with the button, the
+    // modifier keys and the position in drawing-area pixels.
+    void mouseDown(int button, int shift, float x, float y);
+    // A press on the drawing area released over it.
+    void click();
+
+private:
+    class Area;
+    friend class Area;
+
+    QImage m_picture;
+    QImage m_surface;
+    QColor m_drawColour;
+    Area *m_area = nullptr;
+};
+
+} // namespace mandel

@@ -1,0 +1,273 @@
+#include "app/form1.h"
+
+#include "app/canvas.h"
+#include "app/config.h"
+#include "app/linklabel.h"
+#include "app/sightimage.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTimer>
+
+#include <chrono>
+#include <cmath>
+
+namespace mandel {
+
+namespace {
+
+// The layout is designed in twips; at 96 pixels per inch a pixel is 15 twips.
+// Figures below are pixels.
+constexpr QSize ClientSize(801, 532); // wide enough to show the whole right canvas
+const QColor WindowBackground(224, 224, 224);
+const QColor CanvasWhite(255, 255, 255);
+const QColor CaptionBrown(192, 64, 0);
+const QColor CaptionPurple(128, 0, 128);
+const QColor LinkBlue(0, 0, 255);
+constexpr int SightSize = 25;     // 372 twips
+constexpr int SightHiddenTop = -80;
+constexpr int Label6RightEdge = 8 + 161;
+
+// The faces that stand in for the window's own: a plain sans serif for the
+// window font, a wide humanist face for the link and help texts, and a face
+// with the usual grotesque metrics for the colour rule.
+const QString WindowFace = QStringLiteral("Liberation Sans");
+const QString WideFace = QStringLiteral("DejaVu Sans");
+const QString GrotesqueFace = QStringLiteral("Liberation Sans");
+
+QFont makeFont(const QString &family, int pixelSize, bool bold)
+{
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    font.setStyleStrategy(QFont::PreferMatch);
+    return font;
+}
+
+QColor toQColor(Rgb c) { return QColor(c.red, c.green, c.blue); }
+
+void setTextColour(QLabel *label, const QColor &colour)
+{
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, colour);
+    label->setPalette(colours);
+}
+
+void setBackground(QLabel *label, const QColor &colour)
+{
+    if (label->autoFillBackground() && label->palette().color(QPalette::Window) == colour)
+        return;
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::Window, colour);
+    label->setPalette(colours);
+    label->setAutoFillBackground(true);
+}
+
+QLabel *makeLabel(QWidget *parent, const QString &text, QRect geometry, bool wrapped)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setWordWrap(wrapped);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setAttribute(Qt::WA_NoMousePropagation);
+    label->setGeometry(geometry);
+    return label;
+}
+
+void makeSunken(QLabel *label) { label->setFrameStyle(QFrame::WinPanel | QFrame::Sunken); }
+
+} // namespace
+
+WindowPictures WindowPictures::make()
+{
+    const SampleCounts samples;
+    return {colourSetPicture(samples), greySetPicture(samples), sightPicture(), windowIcon()};
+}
+
+Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_pauseSeconds(pauseSeconds)
+{
+    setWindowTitle(QStringLiteral("Mandelbrot Vorbel - dal sito ") + QLatin1String(siteAddress));
+    setWindowIcon(QIcon(QPixmap::fromImage(pictures.icon)));
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, WindowBackground);
+    setPalette(colours);
+    setAutoFillBackground(true);
+    setFont(makeFont(WindowFace, 18, true));
+    setMouseTracking(true);
+    resize(ClientSize);
+
+    const QColor buttonText = palette().color(QPalette::ButtonText);
+    const QColor buttonFace = palette().color(QPalette::Button);
+
+    Picture2 = new Canvas(pictures.greySet, buttonFace, this);
+    Picture2->move(400, 0);
+    Picture2->setAccessibleName(QStringLiteral("Insieme di Mandelbrot in grigi"));
+    ImgMirino = new SightImage(pictures.sight, SightSize, Picture2->drawingArea());
+    ImgMirino->setTop(SightHiddenTop);
+
+    Picture1 = new Canvas(pictures.colourSet, CanvasWhite, this);
+    Picture1->move(0, 0);
+    Picture1->setAccessibleName(QStringLiteral("Insieme di Mandelbrot a colori"));
+
+    Label6 = makeLabel(this, QStringLiteral("Tutte le informazioni sul sito"), {8, 512, 161, 13}, false);
+    Label6->setFont(makeFont(WideFace, 11, false));
+    Label6->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    setTextColour(Label6, LinkBlue);
+    Label6->adjustSize();
+    Label6->move(Label6RightEdge - Label6->width(), Label6->y());
+
+    lblSito = new LinkLabel(this);
+    lblSito->setTextFormat(Qt::PlainText);
+    lblSito->setText(QStringLiteral(" ") + QLatin1String(siteAddress));
+    lblSito->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblSito->setFont(makeFont(WideFace, 11, false));
+    lblSito->move(186, 512);
+    lblSito->setAccessibleName(QStringLiteral("Collegamento al sito"));
+    setLinkLook(NormalLinkLook);
+
+    Label5 = makeLabel(this,
+                       QStringLiteral("Ad ogni numero tra 0 e 15 corrisponde un colore. Il colore del punto "
+                                      "è quindi scelto in base al resto della divisione del numero di tappe "
+                                      "per 15. Se le tappe sono 100, il colore scelto è il nero."),
+                       {480, 440, 281, 73}, true);
+    Label5->setFont(makeFont(GrotesqueFace, 12, true));
+    setTextColour(Label5, CaptionBrown);
+
+    Label4 = makeLabel(this, QString(), {704, 408, 33, 25}, true);
+    setBackground(Label4, Qt::black);
+    makeSunken(Label4);
+    Label4->setAccessibleName(QStringLiteral("Colore del numero di tappe"));
+
+    Label3 = makeLabel(this, QStringLiteral("  COLORE:"), {600, 408, 105, 25}, true);
+    setTextColour(Label3, CaptionPurple);
+
+    Label2 = makeLabel(this,
+                       QStringLiteral("Il programma permette di capire meglio come si forma l'insieme di "
+                                      "Mandelbrot. Cliccando con il mouse su un punto dell'insieme a sinistra, "
+                                      "potrai seguirne il percorso nelle varie iterazioni. Al termine, si "
+                                      "accenderà, con il colore appropriato, il punto corrispondente "
+                                      "nell'insieme di destra."),
+                       {8, 416, 345, 113}, true);
+    Label2->setFont(makeFont(WideFace, 12, true));
+    setTextColour(Label2, buttonText);
+
+    Label1 = makeLabel(this, QStringLiteral("N° TAPPE:"), {448, 408, 105, 25}, true);
+    setTextColour(Label1, CaptionBrown);
+
+    Lbltappe = makeLabel(this, QString(), {552, 408, 41, 25}, true);
+    setTextColour(Lbltappe, buttonText);
+    setBackground(Lbltappe, CaptionBrown);
+    makeSunken(Lbltappe);
+    Lbltappe->setAccessibleName(QStringLiteral("Numero di tappe"));
+
+    // Stacking order, front-most first.
+    const QList<QWidget *> frontToBack = {Picture2, Picture1, Label6, lblSito, Label5, Label4,
+                                          Label3,   Label2,   Label1, Lbltappe};
+    for (auto it = frontToBack.rbegin(); it != frontToBack.rend(); ++it)
+        (*it)->raise();
+
+    connect(Picture1, &Canvas::mouseDown, this, &Form1::picture1_MouseDown);
+    connect(Picture1, &Canvas::click, this, &Form1::picture1_Click);
+    connect(lblSito, &LinkLabel::mouseMoved, this, &Form1::lblSito_MouseMove);
+    connect(lblSito, &LinkLabel::clicked, this, &Form1::lblSito_Click);
+}
+
+void Form1::mouseMoveEvent(QMouseEvent *) { Form_MouseMove(); }
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    m_closing = true;
+    event->accept();
+}
+
+void Form1::picture1_MouseDown(int, int, float x, float y)
+{
+    m_state = selectPoint(x, y, Picture1->scaleWidth(), Picture1->scaleHeight());
+    Picture1->drawPixel(x, y);
+}
+
+void Form1::picture1_Click() { walkOrbit(m_state, *this, m_pauseSeconds); }
+
+void Form1::lblSito_MouseMove() { setLinkLook(HighlightedLinkLook); }
+
+void Form1::Form_MouseMove() { setLinkLook(NormalLinkLook); }
+
+void Form1::lblSito_Click() { openSitePage(QLatin1String(siteAddress)); }
+
+// The link keeps fitting its text and keeps its left edge when it widens.
+void Form1::setLinkLook(const LinkLook &look)
+{
+    setTextColour(lblSito, look.colour);
+    QFont font = lblSito->font();
+    font.setBold(look.bold);
+    lblSito->setFont(font);
+    lblSito->adjustSize();
+}
+
+float Form1::picture1Width() const { return Picture1->scaleWidth(); }
+
+float Form1::picture1Height() const { return Picture1->scaleHeight(); }
+
+void Form1::restorePicture1() { Picture1->restore(); }
+
+void Form1::setPicture1Colour(Rgb colour) { Picture1->setDrawColour(toQColor(colour)); }
+
+void Form1::picture1Circle(CircleShape circle)
+{
+    Picture1->drawCircle(circle.centreX, circle.centreY, circle.radius);
+}
+
+void Form1::picture1Line(PixelPoint from, PixelPoint to, Rgb colour)
+{
+    Picture1->drawLine(from.x, from.y, to.x, to.y, toQColor(colour));
+}
+
+void Form1::setPicture2Colour(Rgb colour) { Picture2->setDrawColour(toQColor(colour)); }
+
+void Form1::picture2Circle(CircleShape circle)
+{
+    Picture2->drawCircle(circle.centreX, circle.centreY, circle.radius);
+}
+
+void Form1::picture2Pixel(PixelPoint at, Rgb colour) { Picture2->drawPixel(at.x, at.y, toQColor(colour)); }
+
+void Form1::setSightVisible(bool visible) { ImgMirino->setVisible(visible); }
+
+void Form1::moveSight(PixelPoint topLeft)
+{
+    ImgMirino->setLeft(topLeft.x);
+    ImgMirino->setTop(topLeft.y);
+}
+
+void Form1::setStepText(const std::string &text) { Lbltappe->setText(QString::fromStdString(text)); }
+
+void Form1::setSwatch(Rgb colour) { setBackground(Label4, toQColor(colour)); }
+
+double Form1::now()
+{
+    using Seconds = std::chrono::duration<double>;
+    return std::chrono::duration_cast<Seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Waiting is left to the event loop, woken by a timer at `until`, so a pause
+// sleeps instead of polling.
+void Form1::processEvents(double until)
+{
+    const double remaining = until - now();
+    if (remaining <= 0.0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(static_cast<int>(std::ceil(remaining * 1000.0)));
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace mandel

@@ -1,0 +1,107 @@
+// The numeric rules shared by the orbit explorer.
+//
+// The left picture stands for the square of the complex plane with real and
+// imaginary parts from -2 to 2, the real part growing to the right and the
+// imaginary part upwards. Two maps link the canvas and the plane, and they are
+// deliberately not inverses of each other:
+//
+//  - a press selects c by pressToPlane, which divides x by the canvas WIDTH and
+//    y by its HEIGHT, evaluated in double precision and rounded once to float;
+//  - a walk draws the orbit by planeToPixel, which scales both axes by the
+//    canvas height only (plotUnit = H / 4) in float arithmetic.
+//
+// On the 398 x 397 canvas the round trip gives back y exactly, and x for the
+// left half but x - 1 from column 199 on (198.5 rounds to the even 198).
+//
+// Precision: every float operation below is a separate statement so that each
+// product, sum and difference is rounded to 32 bits; the build forbids fused
+// multiply-add. Every fractional-to-whole conversion goes through
+// roundHalfEven (nearest, ties to even); nothing is truncated.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace mandel {
+
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend constexpr bool operator==(const Rgb &, const Rgb &) = default;
+};
+
+struct PlanePoint {
+    float re = 0.0f;
+    float im = 0.0f;
+};
+
+// A canvas position in pixels; whole numbers where a rule says so.
+struct PixelPoint {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+struct CircleShape {
+    float centreX = 0.0f;
+    float centreY = 0.0f;
+    float radius = 0.0f;
+};
+
+// Nearest whole number, an exact half going to the even neighbour. Does not
+// depend on the floating-point environment's rounding mode.
+float roundHalfEven(float v);
+double roundHalfEven(double v);
+// roundHalfEven, then the whole number as a 16-bit count or pixel value.
+std::int16_t toInt16(float v);
+
+// The point c selected by a press at (x, y) on a canvas of size w x h.
+PlanePoint pressToPlane(float x, float y, float w, float h);
+
+// Pixels per plane unit of a walk's drawing: h / 4.
+float plotUnit(float h);
+
+// The pixel of the left canvas at which a walk draws the plane point (re, im).
+PixelPoint planeToPixel(float re, float im, float unit, float h);
+
+// The circle drawn at the start of every walk: centre (w / 2, h / 2), radius
+// h / 2 - 1. It is drawn as stated, not as the image of |z| = 2.
+CircleShape escapeCircle(float w, float h);
+
+inline constexpr std::array<Rgb, 16> Palette16 = {{
+    {0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
+    {128, 0, 0},     {128, 0, 128}, {128, 128, 0}, {192, 192, 192},
+    {128, 128, 128}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
+    {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255},
+}};
+
+// The index into Palette16 that stands for a count of n steps of an orbit that
+// escaped: 1..15, repeating with period 15. Black (index 0) is never used for
+// an escape; it stands only for an orbit that stayed bounded.
+int escapeIndex(std::int16_t n);
+
+// The colour that stands for the outcome of a walk or a picture sample.
+Rgb countColour(std::int16_t stepCount, bool escaped);
+
+// The colour of the line from orbit point k to orbit point k + 1.
+Rgb stepColour(std::int16_t k);
+
+// How the step counter shows a count: a blank where a sign would go, then the
+// digits (" 0", " 17").
+std::string countText(std::int16_t n);
+
+// One step z -> z^2 + c of a walk in float arithmetic, with r the squared
+// modulus of the new point.
+struct OrbitStep {
+    float x = 0.0f;
+    float y = 0.0f;
+    float r = 0.0f;
+};
+OrbitStep orbitStep(float x, float y, float cReal, float cImag);
+
+// The squared modulus of c, with which a walk decides whether c itself lies
+// outside the circle.
+float squaredModulus(float re, float im);
+
+} // namespace mandel

@@ -1,0 +1,18 @@
+#include "link/sitelink.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace mandel {
+
+QString pageAddress(const QString &siteAddress)
+{
+    return siteAddress + QStringLiteral("/FRATTALI/Mand.htm");
+}
+
+void openSitePage(const QString &siteAddress)
+{
+    QDesktopServices::openUrl(QUrl(pageAddress(siteAddress), QUrl::StrictMode));
+}
+
+} // namespace mandel

@@ -1,0 +1,28 @@
+// The link to the site's page about the set: the two looks of the link label
+// and the request that hands the page to the desktop's browser.
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+namespace mandel {
+
+struct LinkLook {
+    QColor colour;
+    bool bold = false;
+};
+
+inline const LinkLook NormalLinkLook{QColor(0, 0, 255), false};
+inline const LinkLook HighlightedLinkLook{QColor(255, 0, 0), true};
+
+// The address of the page about the set on the site at `siteAddress`
+// (scheme and host, no trailing slash).
+QString pageAddress(const QString &siteAddress);
+
+// Asks the desktop to open the page in the user's default browser. The
+// request goes to the desktop's URL service, never through a shell; whether
+// it succeeds is not reported, and a desktop that cannot open it changes
+// nothing.
+void openSitePage(const QString &siteAddress);
+
+} // namespace mandel

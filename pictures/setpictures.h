@@ -1,0 +1,63 @@
+// The fixed pictures of the window: the colour and the grey escape-time
+// pictures of the set, the sight and the window icon.
+//
+// Both set pictures sample the same 396 x 396 points c = (g(j), g(k)) with
+// g(k) = -2 + 4k/396 in float arithmetic (quotient rounded, then the sum), the
+// imaginary part growing downwards; the set is symmetric about the real axis,
+// so the picture looks the same as one drawn with it growing upwards.
+//
+// The escape count of a sample iterates z -> z^2 + c from 0 in DOUBLE
+// precision but tests the squared modulus after rounding it to FLOAT: m >= 4
+// escapes (4 itself included), at most 100 steps. This grid and this
+// precision are not those of the walk on the canvas, so a sample and the point
+// that a press at the same pixel selects can differ by a grid step or two.
+//
+// All samples share one count table, so the orbits are iterated once for both
+// pictures; the iteration runs across several samples at a time (the lanes of
+// a vector) and across the processor's cores, which leaves every operation in
+// the precision stated and so gives the same counts as escapeCount.
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+#include <vector>
+
+namespace mandel {
+
+inline constexpr int SampleCount = 396; // samples per row and per column
+inline constexpr std::int16_t MaxEscapeSteps = 100;
+
+struct Escape {
+    std::int16_t count = 0; // 1..100
+    bool escaped = false;
+    friend constexpr bool operator==(const Escape &, const Escape &) = default;
+};
+
+// g(k) for k = 0..395.
+float gridValue(int k);
+
+// The escape count of the sample c = (cr, ci), one sample at a time.
+Escape escapeCount(float cr, float ci);
+
+// Escape counts of all samples, row k = 0..395 after row, column j within a
+// row: the count of sample (j, k) is at k * SampleCount + j.
+class SampleCounts
+{
+public:
+    SampleCounts(); // computes every sample
+    Escape at(int j, int k) const;
+
+private:
+    std::vector<std::int16_t> m_counts; // 0 for a sample that does not escape
+};
+
+QImage colourSetPicture(const SampleCounts &samples);  // 398 x 397, RGB
+QImage greySetPicture(const SampleCounts &samples);    // 397 x 396, grey levels
+QImage sightPicture();                                 // 32 x 32 with transparency
+QImage windowIcon();                                   // 16 x 16, 16 colours
+
+// The grey level of a sample.
+int greyLevel(Escape e);
+
+} // namespace mandel
