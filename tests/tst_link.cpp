@@ -1,0 +1,184 @@
+// The site link: its two looks as the pointer moves over the window, and
+// the page that a click hands to the desktop.
+#include "app/canvas.h"
+#include "app/config.h"
+#include "app/form1.h"
+#include "app/linklabel.h"
+#include "link/sitelink.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+
+using namespace mandel;
+
+namespace {
+
+const WindowPictures &pictures()
+{
+    static const WindowPictures made = WindowPictures::make();
+    return made;
+}
+
+} // namespace
+
+// Stands in for the desktop's browser and remembers what it was asked.
+class PageRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+class TestLink : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Form1> form;
+    PageRecorder recorder;
+
+    QPoint onLink() const { return form->lblSito->geometry().center(); }
+
+    void moveTo(QPoint at) { QTest::mouseMove(form->windowHandle(), at); }
+
+    void clickLink()
+    {
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, onLink());
+    }
+
+    bool highlighted() const
+    {
+        const QColor colour = form->lblSito->palette().color(QPalette::WindowText);
+        const bool bold = form->lblSito->font().bold();
+        if (colour == HighlightedLinkLook.colour && bold)
+            return true;
+        if (colour == NormalLinkLook.colour && !bold)
+            return false;
+        qFatal("the link has a mixed look");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
+    }
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    }
+    void init()
+    {
+        recorder.opened.clear();
+        form = std::make_unique<Form1>(pictures(), 0.01);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        // Start every test with the pointer over a control that has no
+        // movement handler; a move to where the pointer already is is no move.
+        moveTo(QPoint(600, 200));
+    }
+    void cleanup() { form.reset(); }
+
+    void pageAddressOfTheSite()
+    {
+        QCOMPARE(pageAddress(QStringLiteral("https://www.example.org")),
+                 QStringLiteral("https://www.example.org/FRATTALI/Mand.htm"));
+    }
+
+    // Where the pointer goes, in order, and whether the link ends up red and
+    // bold. Only the link and the bare background change it.
+    void lookFollowsThePointer_data()
+    {
+        QTest::addColumn<QList<QPoint>>("path");
+        QTest::addColumn<bool>("highlighted");
+        const QPoint link(-1, -1); // stands for the link's centre
+        const QPoint helpText(100, 450), caption(100, 518), leftCanvas(200, 200), rightCanvas(600, 200);
+        const QPoint bare(790, 480), swatch(720, 420);
+        QTest::newRow("over the link") << QList<QPoint>{link} << true;
+        QTest::newRow("link, then help text") << QList<QPoint>{link, helpText} << true;
+        QTest::newRow("link, then its caption") << QList<QPoint>{link, caption} << true;
+        QTest::newRow("link, then a canvas") << QList<QPoint>{link, leftCanvas, rightCanvas} << true;
+        QTest::newRow("link, then the swatch") << QList<QPoint>{link, swatch} << true;
+        QTest::newRow("link, then bare background") << QList<QPoint>{link, helpText, bare} << false;
+        QTest::newRow("bare background only") << QList<QPoint>{bare, bare} << false;
+        QTest::newRow("back onto the link") << QList<QPoint>{link, bare, link} << true;
+    }
+    void lookFollowsThePointer()
+    {
+        QFETCH(QList<QPoint>, path);
+        QFETCH(bool, highlighted);
+        for (const QPoint &at : path)
+            moveTo(at == QPoint(-1, -1) ? onLink() : at);
+        QCOMPARE(this->highlighted(), highlighted);
+    }
+
+    // Bold text is wider; the link keeps fitting it and keeps its left edge.
+    void linkWidensToItsBoldText()
+    {
+        const QRect normal = form->lblSito->geometry();
+        moveTo(onLink());
+        const QRect bold = form->lblSito->geometry();
+        QCOMPARE(bold.left(), normal.left());
+        QVERIFY(bold.width() > normal.width());
+        QVERIFY(bold.width() >= QFontMetrics(form->lblSito->font()).horizontalAdvance(form->lblSito->text()));
+        moveTo(QPoint(790, 480));
+        QCOMPARE(form->lblSito->geometry(), normal);
+    }
+
+    void pointerIsTheArrowEverywhere()
+    {
+        for (QWidget *w : form->findChildren<QWidget *>())
+            QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void eachClickOpensThePageOnce()
+    {
+        clickLink();
+        QCOMPARE(recorder.opened, QList<QUrl>{QUrl(pageAddress(QLatin1String(siteAddress)))});
+        clickLink();
+        clickLink();
+        QCOMPARE(recorder.opened.size(), 3);
+        QVERIFY(recorder.opened.back().toString().endsWith(QStringLiteral("/FRATTALI/Mand.htm")));
+    }
+
+    void pressReleasedOffTheLinkOpensNothing()
+    {
+        QTest::mousePress(form->windowHandle(), Qt::LeftButton, {}, onLink());
+        QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, QPoint(790, 480));
+        QVERIFY(recorder.opened.isEmpty());
+    }
+
+    void clickDuringAWalkOpensThePageAndTheWalkGoesOn()
+    {
+        QTimer::singleShot(50, form.get(), [this] { clickLink(); });
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, QPoint(2 + 199, 2 + 198));
+        QCOMPARE(recorder.opened.size(), 1);
+        QCOMPARE(form->Lbltappe->text(), QString("100"));
+    }
+
+    // With nothing to open web addresses the click changes nothing.
+    void noBrowserChangesNothing()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        moveTo(onLink());
+        const QRect before = form->lblSito->geometry();
+        clickLink();
+        QCOMPARE(form->lblSito->geometry(), before);
+        QVERIFY(highlighted());
+        QVERIFY(form->isVisible());
+        initTestCase();
+    }
+};
+
+QTEST_MAIN(TestLink)
+#include "tst_link.moc"

@@ -1,0 +1,238 @@
+// The fixed pictures: both set pictures against their rule, their frame
+// lines and known samples; the sight's mask; the window icon.
+#include "explorer/rules.h"
+#include "pictures/setpictures.h"
+
+#include <QTest>
+
+using namespace mandel;
+
+namespace {
+
+QRgb rgb(Rgb c) { return qRgb(c.red, c.green, c.blue); }
+QRgb grey(int level) { return qRgb(level, level, level); }
+
+const SampleCounts &samples()
+{
+    static const SampleCounts counts;
+    return counts;
+}
+
+} // namespace
+
+class TestPictures : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void gridValues_data()
+    {
+        QTest::addColumn<int>("k");
+        QTest::addColumn<float>("value");
+        QTest::newRow("0") << 0 << -2.0f;
+        QTest::newRow("99") << 99 << -1.0f;
+        QTest::newRow("198") << 198 << 0.0f;
+        QTest::newRow("297") << 297 << 1.0f;
+        // Quotient rounded to float first, then the sum.
+        QTest::newRow("395") << 395 << -2.0f + 1580.0f / 396.0f;
+        QTest::newRow("1") << 1 << -2.0f + 4.0f / 396.0f;
+    }
+    void gridValues()
+    {
+        QFETCH(int, k);
+        QFETCH(float, value);
+        QCOMPARE(gridValue(k), value);
+    }
+
+    void escapeCounts_data()
+    {
+        QTest::addColumn<float>("cr");
+        QTest::addColumn<float>("ci");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("escaped");
+        QTest::newRow("(-2, -2) at once") << -2.0f << -2.0f << 1 << true;
+        QTest::newRow("(-2, 0): m is exactly 4") << -2.0f << 0.0f << 1 << true;
+        QTest::newRow("origin stays") << 0.0f << 0.0f << 100 << false;
+        QTest::newRow("escapes at the last step")
+            << gridValue(175) << gridValue(127) << 100 << true;
+        QTest::newRow("its mirror too") << gridValue(175) << gridValue(269) << 100 << true;
+        QTest::newRow("next to -2 stays") << gridValue(1) << 0.0f << 100 << false;
+    }
+    void escapeCounts()
+    {
+        QFETCH(float, cr);
+        QFETCH(float, ci);
+        QFETCH(int, count);
+        QFETCH(bool, escaped);
+        QCOMPARE(escapeCount(cr, ci), (Escape{static_cast<std::int16_t>(count), escaped}));
+    }
+
+    // The table iterates many samples at a time; it must agree with the
+    // sample-by-sample rule everywhere.
+    void tableAgreesWithTheRuleEverywhere()
+    {
+        for (int k = 0; k < SampleCount; ++k)
+            for (int j = 0; j < SampleCount; ++j)
+                if (samples().at(j, k) != escapeCount(gridValue(j), gridValue(k)))
+                    QFAIL(qPrintable(QStringLiteral("sample (%1, %2) differs").arg(j).arg(k)));
+    }
+
+    void colourPicturePixels_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<QRgb>("colour");
+        const QRgb darkFrame = qRgb(63, 63, 63);
+        const QRgb lightFrame = qRgb(207, 208, 194);
+        QTest::newRow("(-2, -2) green") << 1 << 1 << rgb(Palette16[2]);
+        QTest::newRow("column 1 green") << 1 << 300 << rgb(Palette16[2]);
+        QTest::newRow("row 1 green") << 250 << 1 << rgb(Palette16[2]);
+        QTest::newRow("(-2, 0) green, not black") << 1 << 199 << rgb(Palette16[2]);
+        QTest::newRow("next to it black") << 2 << 199 << rgb(Palette16[0]);
+        QTest::newRow("origin black") << 199 << 199 << rgb(Palette16[0]);
+        QTest::newRow("count 100 cyan") << 176 << 128 << rgb(Palette16[11]);
+        QTest::newRow("count 100 cyan, mirror") << 176 << 270 << rgb(Palette16[11]);
+        QTest::newRow("frame top-left") << 0 << 0 << darkFrame;
+        QTest::newRow("frame left bottom") << 0 << 396 << darkFrame;
+        QTest::newRow("frame top right end") << 396 << 0 << darkFrame;
+        QTest::newRow("frame right top") << 397 << 0 << lightFrame;
+        QTest::newRow("frame right bottom") << 397 << 396 << lightFrame;
+        QTest::newRow("bottom row is a sample") << 1 << 396 << rgb(Palette16[2]);
+    }
+    void colourPicturePixels()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(QRgb, colour);
+        static const QImage picture = colourSetPicture(samples());
+        QCOMPARE(picture.size(), QSize(398, 397));
+        QCOMPARE(picture.pixel(x, y), colour);
+    }
+
+    void greyPicturePixels_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<int>("level");
+        QTest::newRow("(0, 0) is a sample") << 0 << 0 << 79;
+        QTest::newRow("origin bounded") << 198 << 198 << 150;
+        QTest::newRow("count 100") << 175 << 127 << 255;
+        QTest::newRow("count 100, mirror") << 175 << 269 << 255;
+        QTest::newRow("frame top") << 396 << 0 << 221;
+        QTest::newRow("frame bottom") << 396 << 395 << 221;
+    }
+    void greyPicturePixels()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(int, level);
+        static const QImage picture = greySetPicture(samples());
+        QCOMPARE(picture.size(), QSize(397, 396));
+        QVERIFY(picture.allGray());
+        QCOMPARE(picture.pixel(x, y), grey(level));
+    }
+
+    void greyLevels_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("escaped");
+        QTest::addColumn<int>("level");
+        QTest::newRow("1") << 1 << true << 79;
+        QTest::newRow("8") << 8 << true << 142;
+        QTest::newRow("9") << 9 << true << 151;
+        QTest::newRow("20") << 20 << true << 250;
+        QTest::newRow("21 limited") << 21 << true << 255;
+        QTest::newRow("100") << 100 << true << 255;
+        QTest::newRow("bounded") << 100 << false << 150;
+    }
+    void greyLevels()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, escaped);
+        QFETCH(int, level);
+        QCOMPARE(greyLevel({static_cast<std::int16_t>(count), escaped}), level);
+    }
+
+    // The same sample shows at grey (X, Y) and at colour (X + 1, Y + 1).
+    void bothPicturesShowTheSameSamples()
+    {
+        const QImage colour = colourSetPicture(samples());
+        const QImage greyPicture = greySetPicture(samples());
+        for (int y = 0; y < SampleCount; ++y) {
+            for (int x = 0; x < SampleCount; ++x) {
+                const Escape e = samples().at(x, y);
+                if (colour.pixel(x + 1, y + 1) != rgb(countColour(e.count, e.escaped)) ||
+                    greyPicture.pixel(x, y) != grey(greyLevel(e)))
+                    QFAIL(qPrintable(QStringLiteral("sample (%1, %2)").arg(x).arg(y)));
+            }
+        }
+    }
+
+    void sightPixels_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<QRgb>("colour");
+        const QRgb clear = qRgba(0, 0, 0, 0);
+        QTest::newRow("grey fleck") << 6 << 5 << qRgb(128, 128, 128);
+        QTest::newRow("its mirror is field") << 25 << 5 << qRgb(0, 128, 255);
+        QTest::newRow("outline top") << 15 << 2 << qRgb(0, 0, 0);
+        QTest::newRow("disc top") << 15 << 3 << clear;
+        QTest::newRow("outline left of row 12") << 2 << 12 << qRgb(0, 0, 0);
+        QTest::newRow("outline right of row 4") << 23 << 4 << qRgb(0, 0, 0);
+        QTest::newRow("frame corner") << 31 << 31 << qRgb(0, 0, 0);
+        QTest::newRow("field corner") << 1 << 1 << qRgb(0, 128, 255);
+    }
+    void sightPixels()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(QRgb, colour);
+        const QImage sight = sightPicture();
+        QCOMPARE(sight.size(), QSize(32, 32));
+        QCOMPARE(sight.pixel(x, y), colour);
+    }
+
+    void sightCounts()
+    {
+        const QImage sight = sightPicture();
+        QMap<QRgb, int> counts;
+        QList<int> clearPerRow(32, 0);
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const QRgb p = sight.pixel(x, y);
+                ++counts[qAlpha(p) == 0 ? 0u : p];
+                clearPerRow[y] += qAlpha(p) == 0;
+            }
+        }
+        QCOMPARE(counts.value(0), 548);
+        QCOMPARE(counts.value(qRgb(0, 128, 255)), 275);
+        QCOMPARE(counts.value(qRgb(0, 0, 0)), 200);
+        QCOMPARE(counts.value(qRgb(128, 128, 128)), 1);
+        for (int y = 12; y <= 19; ++y)
+            QCOMPARE(clearPerRow[y], 26);
+        QCOMPARE(clearPerRow[2], 0);
+        QCOMPARE(clearPerRow[29], 0);
+    }
+
+    void iconIsARedBadgeOnDarkBlue()
+    {
+        const QImage icon = windowIcon();
+        QCOMPARE(icon.size(), QSize(16, 16));
+        QVERIFY(icon.colorCount() <= 16);
+        QCOMPARE(icon.pixel(0, 0), rgb(Palette16[1]));
+        QCOMPARE(icon.pixel(15, 15), rgb(Palette16[1]));
+        QCOMPARE(icon.pixel(8, 9), rgb(Palette16[12]));
+    }
+
+    void iconFileMatchesTheWindowIcon()
+    {
+        const QImage file(QStringLiteral(ICON_FILE));
+        QVERIFY2(!file.isNull(), ICON_FILE);
+        const QImage icon = windowIcon().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(file.convertToFormat(QImage::Format_RGB32), icon);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPictures)
+#include "tst_pictures.moc"

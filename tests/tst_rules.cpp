@@ -1,0 +1,234 @@
+// The shared rules: rounding, the two maps between canvas and plane, the
+// escape circle, the colours and the orbit step.
+#include "explorer/rules.h"
+
+#include <QTest>
+
+#include <cfenv>
+#include <cmath>
+
+using namespace mandel;
+
+namespace {
+constexpr float W = 398.0f;
+constexpr float H = 397.0f;
+} // namespace
+
+Q_DECLARE_METATYPE(mandel::Rgb)
+
+class TestRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundsHalfToEven_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("rounded");
+        QTest::newRow("0.5") << 0.5 << 0.0;
+        QTest::newRow("1.5") << 1.5 << 2.0;
+        QTest::newRow("2.5") << 2.5 << 2.0;
+        QTest::newRow("198.5") << 198.5 << 198.0;
+        QTest::newRow("199.5") << 199.5 << 200.0;
+        QTest::newRow("-0.5") << -0.5 << 0.0;
+        QTest::newRow("-1.5") << -1.5 << -2.0;
+        QTest::newRow("-2.5") << -2.5 << -2.0;
+        QTest::newRow("below half") << 2.4999 << 2.0;
+        QTest::newRow("above half") << 2.5001 << 3.0;
+        QTest::newRow("negative above half") << -3.7 << -4.0;
+        QTest::newRow("whole") << 7.0 << 7.0;
+    }
+    void roundsHalfToEven()
+    {
+        QFETCH(double, value);
+        QFETCH(double, rounded);
+        QCOMPARE(roundHalfEven(value), rounded);
+        QCOMPARE(roundHalfEven(static_cast<float>(value)), static_cast<float>(rounded));
+    }
+
+    void roundingIgnoresTheRoundingMode()
+    {
+        const int saved = std::fegetround();
+        std::fesetround(FE_UPWARD);
+        const float up = roundHalfEven(2.5f);
+        std::fesetround(FE_DOWNWARD);
+        const double down = roundHalfEven(-1.5);
+        std::fesetround(saved);
+        QCOMPARE(up, 2.0f);
+        QCOMPARE(down, -2.0);
+    }
+
+    void toInt16RoundsHalfToEven()
+    {
+        QCOMPARE(toInt16(2.5f), std::int16_t(2));
+        QCOMPARE(toInt16(3.5f), std::int16_t(4));
+        QCOMPARE(toInt16(396.0f), std::int16_t(396));
+    }
+
+    void pressSelectsC_data()
+    {
+        QTest::addColumn<float>("x");
+        QTest::addColumn<float>("y");
+        QTest::addColumn<float>("re");
+        QTest::addColumn<float>("im");
+        QTest::newRow("top-left") << 0.0f << 0.0f << -2.0f << 2.0f;
+        QTest::newRow("(199, 0)") << 199.0f << 0.0f << 0.0f << 2.0f;
+        QTest::newRow("left edge, any row") << 0.0f << 250.0f << -2.0f
+                                            << static_cast<float>(2.0 - 250.0 / 397.0 * 4.0);
+        QTest::newRow("(199, 198)") << 199.0f << 198.0f << 0.0f << static_cast<float>(2.0 - 792.0 / 397.0);
+        QTest::newRow("(199, 199)") << 199.0f << 199.0f << 0.0f << -static_cast<float>(2.0 - 792.0 / 397.0);
+        QTest::newRow("bottom-right") << 397.0f << 396.0f << static_cast<float>(792.0 / 398.0)
+                                      << static_cast<float>(-790.0 / 397.0);
+    }
+    void pressSelectsC()
+    {
+        QFETCH(float, x);
+        QFETCH(float, y);
+        QFETCH(float, re);
+        QFETCH(float, im);
+        const PlanePoint c = pressToPlane(x, y, W, H);
+        QCOMPARE(c.re, re);
+        QCOMPARE(c.im, im);
+    }
+
+    // Dividing in floats instead of doubles is off by one unit in the last
+    // place for about half of the columns; the press map must not be.
+    void pressMapRoundsOnceFromDouble()
+    {
+        int differsFromFloatArithmetic = 0;
+        for (int x = 0; x < 398; ++x) {
+            const double exact = static_cast<double>(x) / 398.0 * 4.0 - 2.0;
+            QCOMPARE(pressToPlane(static_cast<float>(x), 0.0f, W, H).re, static_cast<float>(exact));
+            const float inFloats = static_cast<float>(x) / W * 4.0f - 2.0f;
+            differsFromFloatArithmetic += inFloats != static_cast<float>(exact);
+        }
+        QVERIFY(differsFromFloatArithmetic > 0);
+    }
+
+    void plotUnitIsAQuarterOfTheHeight() { QCOMPARE(plotUnit(H), 99.25f); }
+
+    void planeToPixelExamples_data()
+    {
+        QTest::addColumn<float>("re");
+        QTest::addColumn<float>("im");
+        QTest::addColumn<float>("px");
+        QTest::addColumn<float>("py");
+        QTest::newRow("origin") << 0.0f << 0.0f << 198.0f << 199.0f;
+        QTest::newRow("(-2, 2)") << -2.0f << 2.0f << 0.0f << 0.0f;
+        QTest::newRow("far outside") << 5.0f << -5.0f << 695.0f << 695.0f;
+    }
+    void planeToPixelExamples()
+    {
+        QFETCH(float, re);
+        QFETCH(float, im);
+        QFETCH(float, px);
+        QFETCH(float, py);
+        const PixelPoint p = planeToPixel(re, im, plotUnit(H), H);
+        QCOMPARE(p.x, px);
+        QCOMPARE(p.y, py);
+    }
+
+    // Every whole press position maps back to its own row, and to its own
+    // column on the left half but one column to the left from 199 on.
+    void pressMappedBackOverTheWholeCanvas()
+    {
+        const float unit = plotUnit(H);
+        for (int y = 0; y < 397; ++y) {
+            for (int x = 0; x < 398; ++x) {
+                const PlanePoint c = pressToPlane(static_cast<float>(x), static_cast<float>(y), W, H);
+                const PixelPoint p = planeToPixel(c.re, c.im, unit, H);
+                const float expectedX = static_cast<float>(x <= 198 ? x : x - 1);
+                if (p.x != expectedX || p.y != static_cast<float>(y))
+                    QFAIL(qPrintable(QStringLiteral("press (%1, %2) maps back to (%3, %4)")
+                                         .arg(x).arg(y).arg(p.x).arg(p.y)));
+            }
+        }
+    }
+
+    void escapeCircleOfTheLeftCanvas()
+    {
+        const CircleShape circle = escapeCircle(W, H);
+        QCOMPARE(circle.centreX, 199.0f);
+        QCOMPARE(circle.centreY, 198.5f);
+        QCOMPARE(circle.radius, 197.5f);
+    }
+
+    void countColour_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("escaped");
+        QTest::addColumn<Rgb>("colour");
+        QTest::newRow("1 escaped: dark green") << 1 << true << Rgb{0, 128, 0};
+        QTest::newRow("2 escaped: dark cyan") << 2 << true << Rgb{0, 128, 128};
+        QTest::newRow("14 escaped: white") << 14 << true << Rgb{255, 255, 255};
+        QTest::newRow("15 escaped: dark blue") << 15 << true << Rgb{0, 0, 128};
+        QTest::newRow("16 escaped: dark green") << 16 << true << Rgb{0, 128, 0};
+        QTest::newRow("100 escaped: cyan") << 100 << true << Rgb{0, 255, 255};
+        QTest::newRow("100 bounded: black") << 100 << false << Rgb{0, 0, 0};
+        QTest::newRow("bounded is black whatever the count") << 15 << false << Rgb{0, 0, 0};
+    }
+    void countColour()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, escaped);
+        QFETCH(Rgb, colour);
+        QCOMPARE(mandel::countColour(static_cast<std::int16_t>(count), escaped), colour);
+    }
+
+    void blackStandsOnlyForBoundedOrbits()
+    {
+        for (std::int16_t n = 1; n <= 100; ++n)
+            QVERIFY(mandel::countColour(n, true) != Palette16[0]);
+    }
+
+    void stepColour_data()
+    {
+        QTest::addColumn<int>("k");
+        QTest::addColumn<Rgb>("colour");
+        QTest::newRow("1") << 1 << Rgb{30, 65, 107};
+        QTest::newRow("2") << 2 << Rgb{40, 80, 114};
+        QTest::newRow("10") << 10 << Rgb{120, 200, 170};
+        QTest::newRow("23") << 23 << Rgb{250, 139, 5};
+        QTest::newRow("24 wraps red and blue") << 24 << Rgb{4, 154, 12};
+        QTest::newRow("99") << 99 << Rgb{242, 255, 25};
+    }
+    void stepColour()
+    {
+        QFETCH(int, k);
+        QFETCH(Rgb, colour);
+        QCOMPARE(mandel::stepColour(static_cast<std::int16_t>(k)), colour);
+    }
+
+    void countTextHasALeadingBlank()
+    {
+        QCOMPARE(countText(0), std::string(" 0"));
+        QCOMPARE(countText(100), std::string(" 100"));
+    }
+
+    // The first step from the whole zero gives c exactly; later steps round
+    // every operation to float, which a double evaluation would not.
+    void orbitStepInFloats()
+    {
+        const OrbitStep first = orbitStep(0.0f, 0.0f, 0.3f, -0.7f);
+        QCOMPARE(first.x, 0.3f);
+        QCOMPARE(first.y, -0.7f);
+
+        const float x = 0.1f, y = 0.7f, cr = -0.75f, ci = 0.11f;
+        const OrbitStep next = orbitStep(x, y, cr, ci);
+        const float xx = x * x, yy = y * y, d = xx - yy;
+        QCOMPARE(next.x, d + cr);
+        const float tx = 2.0f * x, txy = tx * y;
+        QCOMPARE(next.y, txy + ci);
+        const float a = next.x * next.x, b = next.y * next.y;
+        QCOMPARE(next.r, a + b);
+    }
+
+    void squaredModulusOfC()
+    {
+        QCOMPARE(squaredModulus(-2.0f, 2.0f), 8.0f);
+        QCOMPARE(squaredModulus(-2.0f, 0.0f), 4.0f);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRules)
+#include "tst_rules.moc"

@@ -1,0 +1,281 @@
+// Walks on the real window with a short pause: what a user sees on the
+// canvases, the counter, the swatch and the sight, with presses, clicks and
+// a close arriving while a walk pauses.
+#include "app/canvas.h"
+#include "app/form1.h"
+#include "app/sightimage.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+using namespace mandel;
+
+namespace {
+
+constexpr double ShortPause = 0.01;
+
+const WindowPictures &pictures()
+{
+    static const WindowPictures made = WindowPictures::make();
+    return made;
+}
+
+QRgb rgb(Rgb c) { return qRgb(c.red, c.green, c.blue); }
+
+QPoint onPicture1(QPoint at) { return at + QPoint(2, 2); }
+
+void press(Form1 &form, QPoint canvasAt)
+{
+    QTest::mousePress(form.windowHandle(), Qt::LeftButton, {}, onPicture1(canvasAt));
+}
+
+// Press and release on the left canvas; the walk runs inside the release.
+void click(Form1 &form, QPoint canvasAt)
+{
+    press(form, canvasAt);
+    QTest::mouseRelease(form.windowHandle(), Qt::LeftButton, {}, onPicture1(canvasAt));
+}
+
+QColor swatch(const Form1 &form) { return form.Label4->palette().color(QPalette::Window); }
+
+bool sightShown(const Form1 &form) { return form.ImgMirino->isVisible(); }
+
+// Whether some pixel within `reach` of (x, y) on the image has the colour.
+bool colourNear(const QImage &image, int x, int y, QRgb colour, int reach = 1)
+{
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx)
+            if (image.rect().contains(x + dx, y + dy) && image.pixel(x + dx, y + dy) == colour)
+                return true;
+    return false;
+}
+
+// Whether the line from a to b shows its colour somewhere along its length;
+// later lines may cover parts of it.
+bool lineShows(const QImage &image, PixelPoint a, PixelPoint b, QRgb colour)
+{
+    for (int i = 1; i < 20; ++i) {
+        const float t = static_cast<float>(i) / 20.0f;
+        const int x = static_cast<int>(a.x + t * (b.x - a.x));
+        const int y = static_cast<int>(a.y + t * (b.y - a.y));
+        if (colourNear(image, x, y, colour))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(mandel::Rgb)
+
+class TestWalkWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Form1> form;
+
+private slots:
+    void init()
+    {
+        form = std::make_unique<Form1>(pictures(), ShortPause);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void cleanup() { form.reset(); }
+
+    void immediateEscape()
+    {
+        click(*form, {0, 0});
+        QCOMPARE(form->Lbltappe->text(), QString("1"));
+        QCOMPARE(swatch(*form), QColor(0, 128, 0));
+        QCOMPARE(form->Picture2->surface().pixel(0, 0), qRgb(0, 128, 0));
+        QVERIFY(colourNear(form->Picture1->surface(), 0, 0, qRgb(255, 0, 0)));
+        QVERIFY(!sightShown(*form));
+    }
+
+    void walkOutcomes_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Rgb>("colour");
+        QTest::newRow("escape at point 2") << QPoint(396, 198) << " 2" << Palette16[3];
+        QTest::newRow("escape at point 5") << QPoint(100, 150) << " 5" << Palette16[6];
+        QTest::newRow("escape at point 100") << QPoint(138, 154) << " 100" << Palette16[11];
+        QTest::newRow("no escape") << QPoint(199, 198) << "100" << Palette16[0];
+    }
+    void walkOutcomes()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(QString, text);
+        QFETCH(Rgb, colour);
+        click(*form, at);
+        QCOMPARE(form->Lbltappe->text(), text);
+        QCOMPARE(swatch(*form), QColor(rgb(colour)));
+        QCOMPARE(form->Picture2->surface().pixel(at), rgb(colour));
+        QVERIFY(sightShown(*form));
+        const PixelPoint corner = sightPosition(static_cast<float>(at.x()), static_cast<std::int16_t>(at.y()));
+        QCOMPARE(form->ImgMirino->pos(), QPoint(static_cast<int>(corner.x), static_cast<int>(corner.y)));
+        // The mark shows through the sight's window, on screen.
+        QCOMPARE(form->grab().toImage().pixel(QPoint(402, 2) + at), rgb(colour));
+    }
+
+    // The walk from (397, 198): one line in the colour of step 1, from c
+    // towards the second point far off the canvas to the right.
+    void escapeAtPoint2DrawsOneLine()
+    {
+        click(*form, {397, 198});
+        const QImage drawn = form->Picture1->surface();
+        const PlanePoint c = pressToPlane(397, 198, 398, 397);
+        const PixelPoint from = planeToPixel(c.re, c.im, 99.25f, 397);
+        const QRgb line = qRgb(30, 65, 107);
+        QVERIFY(colourNear(drawn, static_cast<int>(from.x), static_cast<int>(from.y), line));
+        QVERIFY(colourNear(drawn, 397, 198, line)); // the line leaves through the right edge
+    }
+
+    // Each orbit point has its red circle and each line its step colour,
+    // wherever later drawing has not covered them.
+    void stepsAreDrawnOnTheLeftCanvas()
+    {
+        click(*form, {100, 150});
+        const QImage drawn = form->Picture1->surface();
+        const ExplorerState state = selectPoint(100, 150, 398, 397);
+        OrbitStep z = orbitStep(0, 0, state.cReal, state.cImag);
+        QList<PixelPoint> points{planeToPixel(z.x, z.y, 99.25f, 397)};
+        for (int k = 1; k < 5; ++k) {
+            z = orbitStep(z.x, z.y, state.cReal, state.cImag);
+            points.append(planeToPixel(z.x, z.y, 99.25f, 397));
+        }
+        for (int k = 0; k < 4; ++k) {
+            QVERIFY2(lineShows(drawn, points[k], points[k + 1], rgb(stepColour(static_cast<std::int16_t>(k + 1)))),
+                     qPrintable(QString("line %1").arg(k + 1)));
+        }
+        const PixelPoint last = points.back();
+        if (drawn.rect().contains(static_cast<int>(last.x), static_cast<int>(last.y)))
+            QVERIFY(colourNear(drawn, static_cast<int>(last.x), static_cast<int>(last.y), qRgb(255, 0, 0), 2));
+    }
+
+    // The second walk draws its escape circle, and a press marks its pixel,
+    // in the colour the first walk drew with last.
+    void nextWalkUsesTheLastColour()
+    {
+        click(*form, {100, 150});
+        const QRgb last = rgb(stepColour(4));
+        press(*form, {50, 60});
+        QCOMPARE(form->Picture1->surface().pixel(50, 60), last);
+        QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, onPicture1({50, 60}));
+        // That click walked from (50, 60), which escapes at once; its circle
+        // top at row 1 is in the first walk's last colour.
+        QImage drawn = form->Picture1->surface();
+        QVERIFY(colourNear(drawn, 199, 1, last));
+        click(*form, {199, 198});
+        drawn = form->Picture1->surface();
+        QVERIFY(colourNear(drawn, 199, 1, qRgb(255, 0, 0))); // after an immediate escape: red
+    }
+
+    void pressDuringAPauseMovesTheOutcome()
+    {
+        QTimer::singleShot(50, form.get(), [this] {
+            press(*form, {300, 100});
+            // Released away from the canvas, so it is no click.
+            QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, QPoint(790, 480));
+        });
+        click(*form, {199, 198});
+        QCOMPARE(form->explorerState().clickX, 300.0f);
+        QCOMPARE(form->ImgMirino->pos(), QPoint(285, 85));
+        QVERIFY(form->Picture2->surface().pixel(300, 100) != pictures().greySet.pixel(300, 100));
+        QCOMPARE(form->Picture2->surface().pixel(199, 198), pictures().greySet.pixel(199, 198));
+    }
+
+    // A click during a pause runs a whole walk; when it is over the first
+    // walk puts its own count back and runs to its own end.
+    void clickDuringAPauseNestsAWalk()
+    {
+        QString innerText;
+        QTimer::singleShot(50, form.get(), [&] {
+            click(*form, {396, 198});
+            innerText = form->Lbltappe->text();
+            press(*form, {199, 198}); // the first point again, so the outer walk keeps its c
+            QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, QPoint(790, 480));
+        });
+        click(*form, {199, 198});
+        QCOMPARE(innerText, QString(" 2"));
+        QCOMPARE(form->Picture2->surface().pixel(396, 198), rgb(Palette16[3]));
+        QCOMPARE(form->Lbltappe->text(), QString("100"));
+        QCOMPARE(swatch(*form), QColor(0, 0, 0));
+    }
+
+    void closingDuringAPause_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::newRow("depth 1") << 1;
+        QTest::newRow("depth 3") << 3;
+    }
+    void closingDuringAPause()
+    {
+        QFETCH(int, depth);
+        QImage left, right;
+        QString text;
+        int walks = 1;
+        std::function<void()> nestOrClose = [&] {
+            if (walks++ < depth) {
+                QTimer::singleShot(40, form.get(), nestOrClose);
+                click(*form, {199, 198});
+                return;
+            }
+            form->close();
+            left = form->Picture1->surface();
+            right = form->Picture2->surface();
+            text = form->Lbltappe->text();
+        };
+        QTimer::singleShot(40, form.get(), nestOrClose);
+        click(*form, {199, 198});
+
+        QVERIFY(form->isClosing());
+        QVERIFY(!form->isVisible());
+        QCOMPARE(walks, depth + 1);
+        QCOMPARE(form->Picture1->surface(), left);
+        QCOMPARE(form->Picture2->surface(), right);
+        QCOMPARE(form->Lbltappe->text(), text);
+        QVERIFY(text != QString("100"));
+    }
+
+    // A scaled display can deliver fractional positions; the walk still ends
+    // and the sight lands 15 pixels left of and above the press.
+    void fractionalPressPosition()
+    {
+        QWidget *area = form->Picture1->drawingArea();
+        const QPointF at(100.5, 50.5);
+        QMouseEvent down(QEvent::MouseButtonPress, at, area->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(area, &down);
+        QCOMPARE(form->explorerState().clickX, 100.5f);
+        QCOMPARE(form->explorerState().clickY, std::int16_t(50)); // 50.5 goes to the even row
+        QMouseEvent up(QEvent::MouseButtonRelease, at, area->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(area, &up);
+        QVERIFY(sightShown(*form));
+        QCOMPARE(form->ImgMirino->left(), 85.5f);
+        QCOMPARE(form->ImgMirino->top(), 35.0f);
+    }
+
+    void sightNearTheEdges_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QPoint>("corner");
+        QTest::newRow("(200, 100)") << QPoint(200, 100) << QPoint(185, 85);
+        QTest::newRow("clickX 16") << QPoint(16, 200) << QPoint(1, 185);
+        QTest::newRow("clickX 15") << QPoint(15, 200) << QPoint(1, 185);
+        QTest::newRow("clickY 3") << QPoint(200, 3) << QPoint(185, -12);
+    }
+    void sightNearTheEdges()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(QPoint, corner);
+        click(*form, at);
+        QVERIFY(sightShown(*form));
+        QCOMPARE(form->ImgMirino->pos(), corner);
+    }
+};
+
+QTEST_MAIN(TestWalkWindow)
+#include "tst_walkwindow.moc"

@@ -1,0 +1,341 @@
+// The window as it opens: every control's place, size, colours, fonts and
+// texts; how presses on the left canvas select a point; and that the
+// canvases keep their drawing until they are restored.
+#include "app/canvas.h"
+#include "app/form1.h"
+#include "app/linklabel.h"
+#include "app/sightimage.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QWindow>
+
+using namespace mandel;
+
+namespace {
+
+const WindowPictures &pictures()
+{
+    static const WindowPictures made = WindowPictures::make();
+    return made;
+}
+
+// Presses through the window system, so the event reaches whichever control
+// lies under the pointer.
+void pressAt(Form1 &form, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::mousePress(form.windowHandle(), button, modifiers, at);
+    QTest::mouseRelease(form.windowHandle(), button, modifiers, at);
+}
+
+QWidget *widgetNamed(Form1 &form, const QString &name)
+{
+    const QHash<QString, QWidget *> controls = {
+        {"Picture1", form.Picture1}, {"Picture2", form.Picture2}, {"Label1", form.Label1},
+        {"Label2", form.Label2},     {"Label3", form.Label3},     {"Label4", form.Label4},
+        {"Label5", form.Label5},     {"Label6", form.Label6},     {"lblSito", form.lblSito},
+        {"Lbltappe", form.Lbltappe}, {"ImgMirino", form.ImgMirino}};
+    return controls.value(name);
+}
+
+} // namespace
+
+class TestWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Form1> form;
+
+private slots:
+    void init()
+    {
+        form = std::make_unique<Form1>(pictures(), 0.0);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void cleanup() { form.reset(); }
+
+    void windowLook()
+    {
+        QVERIFY(form->windowTitle().startsWith("Mandelbrot Vorbel - dal sito http"));
+        QVERIFY(!form->windowTitle().endsWith('/'));
+        QCOMPARE(form->size(), QSize(801, 532));
+        QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(form->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(form->minimumSize() != form->maximumSize()); // a sizing border
+        QVERIFY(!form->windowIcon().isNull());
+        QCOMPARE(form->grab().toImage().pixel(790, 480), qRgb(224, 224, 224));
+    }
+
+    void controlRectangles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("rect");
+        QTest::newRow("Picture2") << "Picture2" << QRect(400, 0, 401, 400);
+        QTest::newRow("Picture1") << "Picture1" << QRect(0, 0, 402, 401);
+        QTest::newRow("Label5") << "Label5" << QRect(480, 440, 281, 73);
+        QTest::newRow("Label4") << "Label4" << QRect(704, 408, 33, 25);
+        QTest::newRow("Label3") << "Label3" << QRect(600, 408, 105, 25);
+        QTest::newRow("Label2") << "Label2" << QRect(8, 416, 345, 113);
+        QTest::newRow("Label1") << "Label1" << QRect(448, 408, 105, 25);
+        QTest::newRow("Lbltappe") << "Lbltappe" << QRect(552, 408, 41, 25);
+        QTest::newRow("ImgMirino, out of view") << "ImgMirino" << QRect(0, -80, 25, 25);
+    }
+    void controlRectangles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, rect);
+        QCOMPARE(widgetNamed(*form, name)->geometry(), rect);
+    }
+
+    void drawingAreas()
+    {
+        QCOMPARE(form->Picture1->drawingArea()->geometry(), QRect(2, 2, 398, 397));
+        QCOMPARE(form->Picture2->drawingArea()->geometry(), QRect(2, 2, 397, 396));
+        QCOMPARE(form->Picture1->scaleWidth(), 398.0f);
+        QCOMPARE(form->Picture1->scaleHeight(), 397.0f);
+        QCOMPARE(form->Picture2->scaleWidth(), 397.0f);
+        QCOMPARE(form->Picture2->scaleHeight(), 396.0f);
+    }
+
+    // The two one-line labels take the size of their text; the caption ends
+    // where it was designed to and the link starts where it was.
+    void linkLineSizedToItsText()
+    {
+        for (QLabel *label : {form->Label6, static_cast<QLabel *>(form->lblSito)}) {
+            const QFontMetrics metrics(label->font());
+            QCOMPARE(label->size(), label->sizeHint());
+            QVERIFY(label->width() >= metrics.horizontalAdvance(label->text()));
+            QCOMPARE(label->y(), 512);
+        }
+        QCOMPARE(form->Label6->geometry().right() + 1, 8 + 161);
+        QCOMPARE(form->lblSito->x(), 186);
+        QVERIFY(form->Label6->x() >= 0);
+    }
+
+    void stackingOrder_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QString>("front");
+        QTest::newRow("overlap of the canvases") << QPoint(400, 200) << "Picture2";
+        QTest::newRow("link over the help text") << QPoint(200, 518) << "lblSito";
+        QTest::newRow("caption over the help text") << QPoint(150, 518) << "Label6";
+        QTest::newRow("help text") << QPoint(100, 450) << "Label2";
+    }
+    void stackingOrder()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(QString, front);
+        QWidget *hit = form->childAt(at);
+        QWidget *control = widgetNamed(*form, front);
+        QVERIFY(hit == control || control->isAncestorOf(hit));
+    }
+
+    void labelsAtStart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("bold");
+        const QColor buttonText = QApplication::palette().color(QPalette::ButtonText);
+        QTest::newRow("Label6") << "Label6" << "Tutte le informazioni sul sito" << QColor(0, 0, 255) << 11
+                                << false;
+        QTest::newRow("Label5") << "Label5"
+                                << "Ad ogni numero tra 0 e 15 corrisponde un colore. Il colore del punto è "
+                                   "quindi scelto in base al resto della divisione del numero di tappe per "
+                                   "15. Se le tappe sono 100, il colore scelto è il nero."
+                                << QColor(192, 64, 0) << 12 << true;
+        QTest::newRow("Label3") << "Label3" << "  COLORE:" << QColor(128, 0, 128) << 18 << true;
+        QTest::newRow("Label2") << "Label2"
+                                << "Il programma permette di capire meglio come si forma l'insieme di "
+                                   "Mandelbrot. Cliccando con il mouse su un punto dell'insieme a sinistra, "
+                                   "potrai seguirne il percorso nelle varie iterazioni. Al termine, si "
+                                   "accenderà, con il colore appropriato, il punto corrispondente "
+                                   "nell'insieme di destra."
+                                << buttonText << 12 << true;
+        QTest::newRow("Label1") << "Label1" << "N° TAPPE:" << QColor(192, 64, 0) << 18 << true;
+        QTest::newRow("Lbltappe") << "Lbltappe" << "" << buttonText << 18 << true;
+    }
+    void labelsAtStart()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QColor, colour);
+        QFETCH(int, pixelSize);
+        QFETCH(bool, bold);
+        auto *label = qobject_cast<QLabel *>(widgetNamed(*form, name));
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->palette().color(QPalette::WindowText), colour);
+        QCOMPARE(label->font().pixelSize(), pixelSize);
+        QCOMPARE(label->font().bold(), bold);
+        QVERIFY(!label->font().italic() && !label->font().underline());
+    }
+
+    void linkAtStart()
+    {
+        QVERIFY(form->lblSito->text().startsWith(" http"));
+        QCOMPARE(form->lblSito->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        QVERIFY(!form->lblSito->font().bold());
+        QCOMPARE(form->lblSito->font().pixelSize(), 11);
+    }
+
+    // What a user sees on the filled labels and in the window at start.
+    void colouredAreasAtStart()
+    {
+        const QImage window = form->grab().toImage();
+        QCOMPARE(window.pixel(720, 420), qRgb(0, 0, 0));        // the swatch, black
+        QCOMPARE(window.pixel(572, 428), qRgb(192, 64, 0));     // the empty step counter
+        QCOMPARE(window.pixel(3, 3), form->Picture1->surface().pixel(1, 1));
+        QCOMPARE(window.pixel(404, 200), form->Picture2->surface().pixel(2, 198));
+        // The sunken borders: dark on the top-left, light on the bottom-right.
+        QVERIFY(qGray(window.pixel(552, 420)) < qGray(window.pixel(592, 420)));
+        QVERIFY(qGray(window.pixel(100, 0)) < qGray(window.pixel(100, 400)));
+    }
+
+    void canvasesShowTheirPictures()
+    {
+        QCOMPARE(form->Picture1->surface(), pictures().colourSet.convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(form->Picture2->surface(), pictures().greySet.convertToFormat(QImage::Format_RGB32));
+        QVERIFY(!form->ImgMirino->geometry().intersects(form->Picture2->drawingArea()->rect()));
+    }
+
+    // Every text fits its label in the label's own font, the longest count
+    // included.
+    void textsFit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        for (const char *name : {"Label1", "Label2", "Label3", "Label5"})
+            QTest::newRow(name) << name << QString();
+        QTest::newRow("Lbltappe, count") << "Lbltappe" << " 100";
+        QTest::newRow("Lbltappe, no escape") << "Lbltappe" << "100";
+    }
+    void textsFit()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        auto *label = qobject_cast<QLabel *>(widgetNamed(*form, name));
+        if (text.isEmpty())
+            text = label->text();
+        const QRect room = label->contentsRect();
+        const QFontMetrics metrics(label->font());
+        const QRect needed = metrics.boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+        QVERIFY2(needed.height() <= room.height(), qPrintable(QString::number(needed.height())));
+        QVERIFY2(needed.width() <= room.width(), qPrintable(QString::number(needed.width())));
+        if (label->height() <= 25) // the captions and the counter stay on one line
+            QVERIFY(metrics.horizontalAdvance(text) <= room.width());
+    }
+
+    // Any button, with or without modifier keys, selects the same point and
+    // marks the same pixel in the drawing colour.
+    void pressSelects_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("left") << Qt::LeftButton << Qt::KeyboardModifiers();
+        QTest::newRow("right") << Qt::RightButton << Qt::KeyboardModifiers();
+        QTest::newRow("middle") << Qt::MiddleButton << Qt::KeyboardModifiers();
+        QTest::newRow("shift") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::newRow("ctrl+alt") << Qt::LeftButton << (Qt::ControlModifier | Qt::AltModifier);
+    }
+    void pressSelects()
+    {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QTest::mousePress(form->windowHandle(), button, modifiers, QPoint(2 + 120, 2 + 250));
+        const ExplorerState &s = form->explorerState();
+        QCOMPARE(s.clickX, 120.0f);
+        QCOMPARE(s.clickY, std::int16_t(250));
+        QCOMPARE(s.cReal, static_cast<float>(120.0 / 398.0 * 4.0 - 2.0));
+        QCOMPARE(s.cImag, static_cast<float>(2.0 - 250.0 / 397.0 * 4.0));
+        const QRgb drawing = form->Picture1->drawColour().rgb();
+        QCOMPARE(form->Picture1->surface().pixel(120, 250), drawing);
+        QCOMPARE(form->grab().toImage().pixel(122, 252), drawing);
+        QTest::mouseRelease(form->windowHandle(), button, modifiers, QPoint(2 + 120, 2 + 250));
+    }
+
+    void pressCorners_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<float>("re");
+        QTest::addColumn<float>("im");
+        QTest::newRow("top-left") << QPoint(0, 0) << -2.0f << 2.0f;
+        QTest::newRow("bottom-right") << QPoint(397, 396) << static_cast<float>(792.0 / 398.0)
+                                      << static_cast<float>(-790.0 / 397.0);
+    }
+    void pressCorners()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(float, re);
+        QFETCH(float, im);
+        QTest::mousePress(form->windowHandle(), Qt::LeftButton, {}, at + QPoint(2, 2));
+        QCOMPARE(form->explorerState().clickX, static_cast<float>(at.x()));
+        QCOMPARE(form->explorerState().clickY, static_cast<std::int16_t>(at.y()));
+        QCOMPARE(form->explorerState().cReal, re);
+        QCOMPARE(form->explorerState().cImag, im);
+        QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, at + QPoint(2, 2));
+    }
+
+    // Presses that land anywhere but the left drawing area select nothing.
+    void pressesElsewhereSelectNothing_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("left canvas border") << QPoint(1, 1);
+        QTest::newRow("right canvas") << QPoint(600, 200);
+        QTest::newRow("help text") << QPoint(100, 450);
+        QTest::newRow("swatch") << QPoint(720, 420);
+        QTest::newRow("bare background") << QPoint(790, 480);
+    }
+    void pressesElsewhereSelectNothing()
+    {
+        QFETCH(QPoint, at);
+        const QImage before = form->Picture1->surface();
+        pressAt(*form, at);
+        QCOMPARE(form->explorerState().clickX, 0.0f);
+        QCOMPARE(form->explorerState().cReal, 0.0f);
+        QCOMPARE(form->explorerState().cImag, 0.0f);
+        QCOMPARE(form->Picture1->surface(), before);
+    }
+
+    void repaintKeepsTheDrawingAndRestoreRemovesIt()
+    {
+        Canvas *canvas = form->Picture2;
+        canvas->setDrawColour(QColor(255, 0, 0));
+        canvas->drawCircle(100, 100, 1);
+        canvas->drawPixel(100, 100, QColor(0, 255, 0));
+        canvas->drawLine(10, 300, 390, 300, QColor(0, 0, 255));
+        form->hide();
+        form->showMinimized();
+        form->showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->repaint();
+        QImage shown = form->grab().toImage();
+        QCOMPARE(shown.pixel(402 + 100, 2 + 100), qRgb(0, 255, 0));
+        QCOMPARE(shown.pixel(402 + 101, 2 + 100), qRgb(255, 0, 0));
+        QCOMPARE(shown.pixel(402 + 200, 2 + 300), qRgb(0, 0, 255));
+
+        canvas->restore();
+        QCOMPARE(canvas->surface(), pictures().greySet.convertToFormat(QImage::Format_RGB32));
+        shown = form->grab().toImage();
+        QCOMPARE(shown.pixel(402 + 100, 2 + 100), pictures().greySet.pixel(100, 100));
+    }
+
+    // Drawing outside the drawing area is clipped, not an error.
+    void drawingOutsideIsClipped()
+    {
+        Canvas *canvas = form->Picture1;
+        canvas->drawPixel(-3, 500, QColor(255, 0, 0));
+        canvas->drawPixel(398, 0, QColor(255, 0, 0));
+        canvas->drawLine(-500, 100, 900, 100, QColor(0, 255, 0));
+        canvas->drawCircle(789, 196, 1);
+        QCOMPARE(canvas->surface().pixel(0, 100), qRgb(0, 255, 0));
+        QCOMPARE(canvas->surface().pixel(397, 100), qRgb(0, 255, 0));
+        QCOMPARE(canvas->surface().size(), QSize(398, 397));
+    }
+};
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
