@@ -76,7 +76,12 @@ QLabel *makeLabel(QWidget *parent, const QString &text, QRect geometry, bool wra
     return label;
 }
 
-void makeSunken(QLabel *label) { label->setFrameStyle(QFrame::WinPanel | QFrame::Sunken); }
+// The text starts right inside the border, as in an unframed label.
+void makeSunken(QLabel *label)
+{
+    label->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    label->setIndent(0);
+}
 
 } // namespace
 

@@ -229,6 +229,24 @@ private slots:
             QVERIFY(metrics.horizontalAdvance(text) <= room.width());
     }
 
+    // The longest count is drawn wholly inside the counter's border, from its
+    // top-left corner.
+    void countShowsInsideTheCounter()
+    {
+        form->Lbltappe->setText(QStringLiteral(" 100"));
+        const QImage shown = form->Lbltappe->grab().toImage();
+        const QRect inside = form->Lbltappe->contentsRect();
+        QRect ink;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if (qGray(shown.pixel(x, y)) < 40)
+                    ink |= QRect(x, y, 1, 1);
+        QVERIFY(!ink.isEmpty());
+        QVERIFY2(ink.bottom() < inside.bottom(), qPrintable(QString::number(ink.bottom())));
+        QVERIFY2(ink.right() < inside.right(), qPrintable(QString::number(ink.right())));
+        QVERIFY(ink.top() - inside.top() <= QFontMetrics(form->Lbltappe->font()).ascent());
+    }
+
     // Any button, with or without modifier keys, selects the same point and
     // marks the same pixel in the drawing colour.
     void pressSelects_data()
