@@ -36,8 +36,8 @@ protected:
         m_pressed = true;
         const QPointF at = event->position();
         emit m_canvas->mouseDown(static_cast<int>(event->button()),
-                                 event->modifiers().toInt() >> ModifierShift,
-                                 static_cast<float>(at.x()), static_cast<float>(at.y()));
+                                 event->modifiers().toInt() >> ModifierShift, static_cast<float>(at.x()),
+                                 static_cast<float>(at.y()));
     }
 
     void mouseReleaseEvent(QMouseEvent *event) override

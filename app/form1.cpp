@@ -25,7 +25,7 @@ const QColor CanvasWhite(255, 255, 255);
 const QColor CaptionBrown(192, 64, 0);
 const QColor CaptionPurple(128, 0, 128);
 const QColor LinkBlue(0, 0, 255);
-constexpr int SightSize = 25;     // 372 twips
+constexpr int SightSize = 25; // 372 twips
 constexpr int SightHiddenTop = -80;
 constexpr int Label6RightEdge = 8 + 161;
 
@@ -151,13 +151,14 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
     Label3 = makeLabel(this, QStringLiteral("  COLORE:"), {600, 408, 105, 25}, true);
     setTextColour(Label3, CaptionPurple);
 
-    Label2 = makeLabel(this,
-                       QStringLiteral("Il programma permette di capire meglio come si forma l'insieme di "
-                                      "Mandelbrot. Cliccando con il mouse su un punto dell'insieme a sinistra, "
-                                      "potrai seguirne il percorso nelle varie iterazioni. Al termine, si "
-                                      "accenderà, con il colore appropriato, il punto corrispondente "
-                                      "nell'insieme di destra."),
-                       {8, 416, 345, 113}, true);
+    Label2 =
+        makeLabel(this,
+                  QStringLiteral("Il programma permette di capire meglio come si forma l'insieme di "
+                                 "Mandelbrot. Cliccando con il mouse su un punto dell'insieme a sinistra, "
+                                 "potrai seguirne il percorso nelle varie iterazioni. Al termine, si "
+                                 "accenderà, con il colore appropriato, il punto corrispondente "
+                                 "nell'insieme di destra."),
+                  {8, 416, 345, 113}, true);
     Label2->setFont(makeFont(WideFace, 12, true));
     setTextColour(Label2, buttonText);
 
@@ -171,8 +172,8 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
     Lbltappe->setAccessibleName(QStringLiteral("Numero di tappe"));
 
     // Stacking order, front-most first.
-    const QList<QWidget *> frontToBack = {Picture2, Picture1, Label6, lblSito, Label5, Label4,
-                                          Label3,   Label2,   Label1, Lbltappe};
+    const QList<QWidget *> frontToBack = {Picture2, Picture1, Label6, lblSito, Label5,
+                                          Label4,   Label3,   Label2, Label1,  Lbltappe};
     for (auto it = frontToBack.rbegin(); it != frontToBack.rend(); ++it)
         (*it)->raise();
 

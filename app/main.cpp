@@ -34,8 +34,7 @@ void closeOnTerminationSignals(QWidget &window)
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
         char drained[16];
-        while (::read(signalPipe[0], drained, sizeof drained) > 0) {
-        }
+        while (::read(signalPipe[0], drained, sizeof drained) > 0) {}
         window.close();
     });
 }

@@ -70,10 +70,22 @@ PixelPoint planeToPixel(float re, float im, float unit, float h);
 CircleShape escapeCircle(float w, float h);
 
 inline constexpr std::array<Rgb, 16> Palette16 = {{
-    {0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
-    {128, 0, 0},     {128, 0, 128}, {128, 128, 0}, {192, 192, 192},
-    {128, 128, 128}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
-    {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255},
+    {0, 0, 0},       //  0 black
+    {0, 0, 128},     //  1 dark blue
+    {0, 128, 0},     //  2 dark green
+    {0, 128, 128},   //  3 dark cyan
+    {128, 0, 0},     //  4 dark red
+    {128, 0, 128},   //  5 dark magenta
+    {128, 128, 0},   //  6 olive
+    {192, 192, 192}, //  7 light grey
+    {128, 128, 128}, //  8 grey
+    {0, 0, 255},     //  9 blue
+    {0, 255, 0},     // 10 green
+    {0, 255, 255},   // 11 cyan
+    {255, 0, 0},     // 12 red
+    {255, 0, 255},   // 13 magenta
+    {255, 255, 0},   // 14 yellow
+    {255, 255, 255}, // 15 white
 }};
 
 // The index into Palette16 that stands for a count of n steps of an orbit that

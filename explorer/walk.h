@@ -26,9 +26,9 @@ namespace mandel {
 
 // What the window remembers of the last press on the left canvas.
 struct ExplorerState {
-    float clickX = 0.0f;       // press x, as delivered
-    std::int16_t clickY = 0;   // press y, rounded
-    float cReal = 0.0f;        // the selected point c
+    float clickX = 0.0f;     // press x, as delivered
+    std::int16_t clickY = 0; // press y, rounded
+    float cReal = 0.0f;      // the selected point c
     float cImag = 0.0f;
 };
 

@@ -5,10 +5,7 @@
 
 namespace mandel {
 
-QString pageAddress(const QString &siteAddress)
-{
-    return siteAddress + QStringLiteral("/FRATTALI/Mand.htm");
-}
+QString pageAddress(const QString &siteAddress) { return siteAddress + QStringLiteral("/FRATTALI/Mand.htm"); }
 
 void openSitePage(const QString &siteAddress)
 {

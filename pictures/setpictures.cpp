@@ -15,8 +15,8 @@ constexpr int ColourWidth = SampleCount + 2;  // frame column on each side
 constexpr int ColourHeight = SampleCount + 1; // frame row on top only
 constexpr int GreyWidth = SampleCount + 1;    // frame column on the right
 constexpr int GreyHeight = SampleCount;
-constexpr QRgb DarkFrame = 0xff3f3f3f;        // (63, 63, 63)
-constexpr QRgb LightFrame = 0xffcfd0c2;       // (207, 208, 194)
+constexpr QRgb DarkFrame = 0xff3f3f3f;  // (63, 63, 63)
+constexpr QRgb LightFrame = 0xffcfd0c2; // (207, 208, 194)
 constexpr int GreyFrame = 221;
 constexpr int GreyBounded = 150;
 constexpr int GreyBase = 70;
@@ -133,10 +133,7 @@ QImage colourSetPicture(const SampleCounts &samples)
     return image;
 }
 
-int greyLevel(Escape e)
-{
-    return e.escaped ? std::min(GreyBase + GreyPerStep * e.count, 255) : GreyBounded;
-}
+int greyLevel(Escape e) { return e.escaped ? std::min(GreyBase + GreyPerStep * e.count, 255) : GreyBounded; }
 
 QImage greySetPicture(const SampleCounts &samples)
 {
@@ -154,8 +151,8 @@ QImage sightPicture()
 {
     constexpr int Size = 32;
     constexpr QRgb Black = 0xff000000;
-    constexpr QRgb Field = 0xff0080ff;        // (0, 128, 255)
-    constexpr QRgb Fleck = 0xff808080;        // the one grey pixel, off the symmetry
+    constexpr QRgb Field = 0xff0080ff; // (0, 128, 255)
+    constexpr QRgb Fleck = 0xff808080; // the one grey pixel, off the symmetry
     constexpr QRgb Clear = 0x00000000;
     // First transparent column of rows 3..15; the lower half mirrors it.
     constexpr std::array<int, 13> discStart = {12, 9, 8, 7, 6, 5, 4, 4, 4, 3, 3, 3, 3};
@@ -194,10 +191,10 @@ QImage sightPicture()
 QImage windowIcon()
 {
     constexpr int Size = 16;
-    constexpr uint FieldIndex = 1;   // dark blue
-    constexpr uint RimIndex = 4;     // dark red
-    constexpr uint BadgeIndex = 12;  // red
-    constexpr uint ShineIndex = 15;  // white
+    constexpr uint FieldIndex = 1;  // dark blue
+    constexpr uint RimIndex = 4;    // dark red
+    constexpr uint BadgeIndex = 12; // red
+    constexpr uint ShineIndex = 15; // white
     constexpr double Centre = 7.5;
     constexpr double BadgeRadius = 5.2;
     constexpr double RimRadius = 6.6;

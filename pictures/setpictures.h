@@ -52,10 +52,10 @@ private:
     std::vector<std::int16_t> m_counts; // 0 for a sample that does not escape
 };
 
-QImage colourSetPicture(const SampleCounts &samples);  // 398 x 397, RGB
-QImage greySetPicture(const SampleCounts &samples);    // 397 x 396, grey levels
-QImage sightPicture();                                 // 32 x 32 with transparency
-QImage windowIcon();                                   // 16 x 16, 16 colours
+QImage colourSetPicture(const SampleCounts &samples); // 398 x 397, RGB
+QImage greySetPicture(const SampleCounts &samples);   // 397 x 396, grey levels
+QImage sightPicture();                                // 32 x 32 with transparency
+QImage windowIcon();                                  // 16 x 16, 16 colours
 
 // The grey level of a sample.
 int greyLevel(Escape e);

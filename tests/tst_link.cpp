@@ -48,10 +48,7 @@ class TestLink : public QObject
 
     void moveTo(QPoint at) { QTest::mouseMove(form->windowHandle(), at); }
 
-    void clickLink()
-    {
-        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, onLink());
-    }
+    void clickLink() { QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, onLink()); }
 
     bool highlighted() const
     {

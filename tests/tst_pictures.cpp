@@ -53,8 +53,7 @@ private slots:
         QTest::newRow("(-2, -2) at once") << -2.0f << -2.0f << 1 << true;
         QTest::newRow("(-2, 0): m is exactly 4") << -2.0f << 0.0f << 1 << true;
         QTest::newRow("origin stays") << 0.0f << 0.0f << 100 << false;
-        QTest::newRow("escapes at the last step")
-            << gridValue(175) << gridValue(127) << 100 << true;
+        QTest::newRow("escapes at the last step") << gridValue(175) << gridValue(127) << 100 << true;
         QTest::newRow("its mirror too") << gridValue(175) << gridValue(269) << 100 << true;
         QTest::newRow("next to -2 stays") << gridValue(1) << 0.0f << 100 << false;
     }

@@ -73,12 +73,12 @@ private slots:
         QTest::addColumn<float>("im");
         QTest::newRow("top-left") << 0.0f << 0.0f << -2.0f << 2.0f;
         QTest::newRow("(199, 0)") << 199.0f << 0.0f << 0.0f << 2.0f;
-        QTest::newRow("left edge, any row") << 0.0f << 250.0f << -2.0f
-                                            << static_cast<float>(2.0 - 250.0 / 397.0 * 4.0);
+        QTest::newRow("left edge, any row")
+            << 0.0f << 250.0f << -2.0f << static_cast<float>(2.0 - 250.0 / 397.0 * 4.0);
         QTest::newRow("(199, 198)") << 199.0f << 198.0f << 0.0f << static_cast<float>(2.0 - 792.0 / 397.0);
         QTest::newRow("(199, 199)") << 199.0f << 199.0f << 0.0f << -static_cast<float>(2.0 - 792.0 / 397.0);
-        QTest::newRow("bottom-right") << 397.0f << 396.0f << static_cast<float>(792.0 / 398.0)
-                                      << static_cast<float>(-790.0 / 397.0);
+        QTest::newRow("bottom-right")
+            << 397.0f << 396.0f << static_cast<float>(792.0 / 398.0) << static_cast<float>(-790.0 / 397.0);
     }
     void pressSelectsC()
     {
@@ -140,7 +140,10 @@ private slots:
                 const float expectedX = static_cast<float>(x <= 198 ? x : x - 1);
                 if (p.x != expectedX || p.y != static_cast<float>(y))
                     QFAIL(qPrintable(QStringLiteral("press (%1, %2) maps back to (%3, %4)")
-                                         .arg(x).arg(y).arg(p.x).arg(p.y)));
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(p.x)
+                                         .arg(p.y)));
             }
         }
     }

@@ -48,7 +48,10 @@ public:
     {
         ops.push_back({Op::Circle1, colour1, {c.centreX, c.centreY}, {c.radius, 0}});
     }
-    void picture1Line(PixelPoint from, PixelPoint to, Rgb c) override { ops.push_back({Op::Line1, c, from, to}); }
+    void picture1Line(PixelPoint from, PixelPoint to, Rgb c) override
+    {
+        ops.push_back({Op::Line1, c, from, to});
+    }
     void setPicture2Colour(Rgb c) override { colour2 = c; }
     void picture2Circle(CircleShape c) override
     {
@@ -340,9 +343,9 @@ private slots:
 
         QVERIFY(innerEnd > 0);
         QCOMPARE(view.of(Op::Restore).size(), std::size_t(2));
-        QCOMPARE(view.ops[innerEnd - 1].kind, Op::Pixel2);   // inner outcome lit
+        QCOMPARE(view.ops[innerEnd - 1].kind, Op::Pixel2); // inner outcome lit
         QCOMPARE(view.ops[innerEnd - 1].colour, Palette16[3]);
-        QCOMPARE(view.ops[innerEnd].kind, Op::Text);         // then the outer count
+        QCOMPARE(view.ops[innerEnd].kind, Op::Text); // then the outer count
         QCOMPARE(view.ops[innerEnd].text, std::string(" 3"));
         QCOMPARE(view.ops[innerEnd + 1].colour, Palette16[escapeIndex(3)]);
         QCOMPARE(view.lastOf(Op::Text).text, std::string(" 5"));

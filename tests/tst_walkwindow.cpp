@@ -115,7 +115,8 @@ private slots:
         QCOMPARE(swatch(*form), QColor(rgb(colour)));
         QCOMPARE(form->Picture2->surface().pixel(at), rgb(colour));
         QVERIFY(sightShown(*form));
-        const PixelPoint corner = sightPosition(static_cast<float>(at.x()), static_cast<std::int16_t>(at.y()));
+        const PixelPoint corner =
+            sightPosition(static_cast<float>(at.x()), static_cast<std::int16_t>(at.y()));
         QCOMPARE(form->ImgMirino->pos(), QPoint(static_cast<int>(corner.x), static_cast<int>(corner.y)));
         // The mark shows through the sight's window, on screen.
         QCOMPARE(form->grab().toImage().pixel(QPoint(402, 2) + at), rgb(colour));
@@ -148,12 +149,14 @@ private slots:
             points.append(planeToPixel(z.x, z.y, 99.25f, 397));
         }
         for (int k = 0; k < 4; ++k) {
-            QVERIFY2(lineShows(drawn, points[k], points[k + 1], rgb(stepColour(static_cast<std::int16_t>(k + 1)))),
-                     qPrintable(QString("line %1").arg(k + 1)));
+            QVERIFY2(
+                lineShows(drawn, points[k], points[k + 1], rgb(stepColour(static_cast<std::int16_t>(k + 1)))),
+                qPrintable(QString("line %1").arg(k + 1)));
         }
         const PixelPoint last = points.back();
         if (drawn.rect().contains(static_cast<int>(last.x), static_cast<int>(last.y)))
-            QVERIFY(colourNear(drawn, static_cast<int>(last.x), static_cast<int>(last.y), qRgb(255, 0, 0), 2));
+            QVERIFY(
+                colourNear(drawn, static_cast<int>(last.x), static_cast<int>(last.y), qRgb(255, 0, 0), 2));
     }
 
     // The second walk draws its escape circle, and a press marks its pixel,
@@ -247,11 +250,13 @@ private slots:
     {
         QWidget *area = form->Picture1->drawingArea();
         const QPointF at(100.5, 50.5);
-        QMouseEvent down(QEvent::MouseButtonPress, at, area->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent down(QEvent::MouseButtonPress, at, area->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                         {});
         QApplication::sendEvent(area, &down);
         QCOMPARE(form->explorerState().clickX, 100.5f);
         QCOMPARE(form->explorerState().clickY, std::int16_t(50)); // 50.5 goes to the even row
-        QMouseEvent up(QEvent::MouseButtonRelease, at, area->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+        QMouseEvent up(QEvent::MouseButtonRelease, at, area->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                       {});
         QApplication::sendEvent(area, &up);
         QVERIFY(sightShown(*form));
         QCOMPARE(form->ImgMirino->left(), 85.5f);

@@ -32,9 +32,9 @@ void pressAt(Form1 &form, QPoint at, Qt::MouseButton button = Qt::LeftButton,
 QWidget *widgetNamed(Form1 &form, const QString &name)
 {
     const QHash<QString, QWidget *> controls = {
-        {"Picture1", form.Picture1}, {"Picture2", form.Picture2}, {"Label1", form.Label1},
-        {"Label2", form.Label2},     {"Label3", form.Label3},     {"Label4", form.Label4},
-        {"Label5", form.Label5},     {"Label6", form.Label6},     {"lblSito", form.lblSito},
+        {"Picture1", form.Picture1}, {"Picture2", form.Picture2},  {"Label1", form.Label1},
+        {"Label2", form.Label2},     {"Label3", form.Label3},      {"Label4", form.Label4},
+        {"Label5", form.Label5},     {"Label6", form.Label6},      {"lblSito", form.lblSito},
         {"Lbltappe", form.Lbltappe}, {"ImgMirino", form.ImgMirino}};
     return controls.value(name);
 }
@@ -141,14 +141,15 @@ private slots:
         QTest::addColumn<int>("pixelSize");
         QTest::addColumn<bool>("bold");
         const QColor buttonText = QApplication::palette().color(QPalette::ButtonText);
-        QTest::newRow("Label6") << "Label6" << "Tutte le informazioni sul sito" << QColor(0, 0, 255) << 11
-                                << false;
+        QTest::newRow("Label6") << "Label6"
+                                << "Tutte le informazioni sul sito" << QColor(0, 0, 255) << 11 << false;
         QTest::newRow("Label5") << "Label5"
                                 << "Ad ogni numero tra 0 e 15 corrisponde un colore. Il colore del punto è "
                                    "quindi scelto in base al resto della divisione del numero di tappe per "
                                    "15. Se le tappe sono 100, il colore scelto è il nero."
                                 << QColor(192, 64, 0) << 12 << true;
-        QTest::newRow("Label3") << "Label3" << "  COLORE:" << QColor(128, 0, 128) << 18 << true;
+        QTest::newRow("Label3") << "Label3"
+                                << "  COLORE:" << QColor(128, 0, 128) << 18 << true;
         QTest::newRow("Label2") << "Label2"
                                 << "Il programma permette di capire meglio come si forma l'insieme di "
                                    "Mandelbrot. Cliccando con il mouse su un punto dell'insieme a sinistra, "
@@ -156,8 +157,10 @@ private slots:
                                    "accenderà, con il colore appropriato, il punto corrispondente "
                                    "nell'insieme di destra."
                                 << buttonText << 12 << true;
-        QTest::newRow("Label1") << "Label1" << "N° TAPPE:" << QColor(192, 64, 0) << 18 << true;
-        QTest::newRow("Lbltappe") << "Lbltappe" << "" << buttonText << 18 << true;
+        QTest::newRow("Label1") << "Label1"
+                                << "N° TAPPE:" << QColor(192, 64, 0) << 18 << true;
+        QTest::newRow("Lbltappe") << "Lbltappe"
+                                  << "" << buttonText << 18 << true;
     }
     void labelsAtStart()
     {
@@ -186,8 +189,8 @@ private slots:
     void colouredAreasAtStart()
     {
         const QImage window = form->grab().toImage();
-        QCOMPARE(window.pixel(720, 420), qRgb(0, 0, 0));        // the swatch, black
-        QCOMPARE(window.pixel(572, 428), qRgb(192, 64, 0));     // the empty step counter
+        QCOMPARE(window.pixel(720, 420), qRgb(0, 0, 0));    // the swatch, black
+        QCOMPARE(window.pixel(572, 428), qRgb(192, 64, 0)); // the empty step counter
         QCOMPARE(window.pixel(3, 3), form->Picture1->surface().pixel(1, 1));
         QCOMPARE(window.pixel(404, 200), form->Picture2->surface().pixel(2, 198));
         // The sunken borders: dark on the top-left, light on the bottom-right.
@@ -210,8 +213,10 @@ private slots:
         QTest::addColumn<QString>("text");
         for (const char *name : {"Label1", "Label2", "Label3", "Label5"})
             QTest::newRow(name) << name << QString();
-        QTest::newRow("Lbltappe, count") << "Lbltappe" << " 100";
-        QTest::newRow("Lbltappe, no escape") << "Lbltappe" << "100";
+        QTest::newRow("Lbltappe, count") << "Lbltappe"
+                                         << " 100";
+        QTest::newRow("Lbltappe, no escape") << "Lbltappe"
+                                             << "100";
     }
     void textsFit()
     {
@@ -222,7 +227,8 @@ private slots:
             text = label->text();
         const QRect room = label->contentsRect();
         const QFontMetrics metrics(label->font());
-        const QRect needed = metrics.boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+        const QRect needed =
+            metrics.boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
         QVERIFY2(needed.height() <= room.height(), qPrintable(QString::number(needed.height())));
         QVERIFY2(needed.width() <= room.width(), qPrintable(QString::number(needed.width())));
         if (label->height() <= 25) // the captions and the counter stay on one line
@@ -281,8 +287,8 @@ private slots:
         QTest::addColumn<float>("re");
         QTest::addColumn<float>("im");
         QTest::newRow("top-left") << QPoint(0, 0) << -2.0f << 2.0f;
-        QTest::newRow("bottom-right") << QPoint(397, 396) << static_cast<float>(792.0 / 398.0)
-                                      << static_cast<float>(-790.0 / 397.0);
+        QTest::newRow("bottom-right")
+            << QPoint(397, 396) << static_cast<float>(792.0 / 398.0) << static_cast<float>(-790.0 / 397.0);
     }
     void pressCorners()
     {
