@@ -55,5 +55,5 @@ test-sanitize:
 install: build
 	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
 
-package: build
+package: build setup-test
 	cd $(BUILD_DIR) && cpack -G DEB

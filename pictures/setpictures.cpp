@@ -2,9 +2,14 @@
 
 #include "explorer/rules.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace mandel {
@@ -24,23 +29,27 @@ constexpr int GreyPerStep = 9;
 
 QRgb toQRgb(Rgb c) { return qRgb(c.red, c.green, c.blue); }
 
-// Four samples of one row at a time. The lanes keep iterating after they
-// escape (their values may grow to infinity), but only the first escape of a
-// lane is recorded.
+// The orbits are iterated a vector of samples at a time, all from one row.
+// Lanes keep iterating after they escape (their values may grow to infinity
+// and then to NaN, which compares false), but only the first escape of a lane
+// is recorded. Every lane operation is the double or float operation of
+// escapeCount, rounded the same way, so the counts are the same.
 constexpr int Lanes = 4;
 using DoubleLanes = double __attribute__((vector_size(Lanes * sizeof(double))));
 using FloatLanes = float __attribute__((vector_size(Lanes * sizeof(float))));
 using IntLanes = std::int32_t __attribute__((vector_size(Lanes * sizeof(std::int32_t))));
 
-void countLanes(const float *cr, float ci, std::int16_t *out)
-{
-    const DoubleLanes cReal = {cr[0], cr[1], cr[2], cr[3]};
-    const DoubleLanes cImag = {ci, ci, ci, ci};
+// The orbits of one vector of samples so far, and what is known of their
+// escapes. The samples' c stays with the caller, as locals the compiler
+// keeps in registers.
+struct LaneOrbits {
     DoubleLanes x = {0.0, 0.0, 0.0, 0.0};
-    DoubleLanes y = x;
+    DoubleLanes y = {0.0, 0.0, 0.0, 0.0};
     IntLanes alive = {-1, -1, -1, -1};
     IntLanes counts = {0, 0, 0, 0};
-    for (std::int32_t n = 1; n <= MaxEscapeSteps; ++n) {
+
+    [[gnu::always_inline]] void step(const DoubleLanes &cReal, const DoubleLanes &cImag, std::int32_t n)
+    {
         const DoubleLanes nextX = (x * x - y * y) + cReal;
         const DoubleLanes nextY = (2.0 * x) * y + cImag;
         const DoubleLanes m = nextX * nextX + nextY * nextY;
@@ -48,16 +57,93 @@ void countLanes(const float *cr, float ci, std::int16_t *out)
         const IntLanes escapes = m32 >= 4.0f;
         counts |= escapes & alive & n;
         alive &= ~escapes;
-        if ((alive[0] | alive[1] | alive[2] | alive[3]) == 0)
-            break;
         x = nextX;
         y = nextY;
     }
-    for (int lane = 0; lane < Lanes; ++lane)
-        out[lane] = static_cast<std::int16_t>(counts[lane]);
+
+    void store(std::int16_t *out) const
+    {
+        for (int lane = 0; lane < Lanes; ++lane)
+            out[lane] = static_cast<std::int16_t>(counts[lane]);
+    }
+};
+
+// True when no lane is alive: one test of the whole vector.
+[[gnu::always_inline]] inline bool noneAlive(IntLanes alive)
+{
+    std::uint64_t halves[2];
+    static_assert(sizeof halves == sizeof alive);
+    std::memcpy(halves, &alive, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
 }
 
+// Two vectors side by side: each step of the one waits on the results of its
+// last step, so the other fills the processor in the meantime. Both are
+// inlined into countRow, so that they are compiled for its vectors.
+[[gnu::always_inline]] inline void countTwoVectors(const float *cr, float ci, std::int16_t *out)
+{
+    const DoubleLanes cReal1 = {cr[0], cr[1], cr[2], cr[3]};
+    const DoubleLanes cReal2 = {cr[4], cr[5], cr[6], cr[7]};
+    const DoubleLanes cImag = {ci, ci, ci, ci};
+    LaneOrbits first;
+    LaneOrbits second;
+    for (std::int32_t n = 1; n <= MaxEscapeSteps; ++n) {
+        first.step(cReal1, cImag, n);
+        second.step(cReal2, cImag, n);
+        if (noneAlive(first.alive | second.alive))
+            break;
+    }
+    first.store(out);
+    second.store(out + Lanes);
+}
+
+[[gnu::always_inline]] inline void countOneVector(const float *cr, float ci, std::int16_t *out)
+{
+    const DoubleLanes cReal = {cr[0], cr[1], cr[2], cr[3]};
+    const DoubleLanes cImag = {ci, ci, ci, ci};
+    LaneOrbits orbits;
+    for (std::int32_t n = 1; n <= MaxEscapeSteps; ++n) {
+        orbits.step(cReal, cImag, n);
+        if (noneAlive(orbits.alive))
+            break;
+    }
+    orbits.store(out);
+}
+
+// Where the processor has them, the row is counted with 256-bit vectors; the
+// build targets plain x86-64, whose vectors hold two doubles. The AVX2 clone
+// has no fused multiply-add to contract into, and the build forbids it anyway.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define MANDEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define MANDEL_VECTOR_CLONES
+#endif
+
 static_assert(SampleCount % Lanes == 0);
+
+MANDEL_VECTOR_CLONES
+void countRow(const float *grid, float ci, std::int16_t *row)
+{
+    int j = 0;
+    for (; j + 2 * Lanes <= SampleCount; j += 2 * Lanes)
+        countTwoVectors(grid + j, ci, row + j);
+    for (; j < SampleCount; j += Lanes)
+        countOneVector(grid + j, ci, row + j);
+}
+
+// No more workers than the processors this process may run on: more would
+// only take turns.
+int workerCount()
+{
+    constexpr int MaxWorkers = 4;
+    int processors = static_cast<int>(std::thread::hardware_concurrency());
+#if defined(__linux__)
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        processors = CPU_COUNT(&allowed);
+#endif
+    return std::clamp(processors, 1, MaxWorkers);
+}
 
 } // namespace
 
@@ -97,11 +183,10 @@ SampleCounts::SampleCounts() : m_counts(static_cast<std::size_t>(SampleCount * S
     const auto countRows = [&](int first, int stride) {
         for (int k = first; k < SampleCount; k += stride) {
             std::int16_t *row = m_counts.data() + static_cast<std::ptrdiff_t>(k) * SampleCount;
-            for (int j = 0; j < SampleCount; j += Lanes)
-                countLanes(grid.data() + j, grid[static_cast<std::size_t>(k)], row + j);
+            countRow(grid.data(), grid[static_cast<std::size_t>(k)], row);
         }
     };
-    const int workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const int workers = workerCount();
     std::vector<std::jthread> helpers;
     for (int w = 1; w < workers; ++w)
         helpers.emplace_back(countRows, w, workers);
@@ -110,25 +195,38 @@ SampleCounts::SampleCounts() : m_counts(static_cast<std::size_t>(SampleCount * S
 
 Escape SampleCounts::at(int j, int k) const
 {
-    const std::int16_t n = m_counts[static_cast<std::size_t>(k * SampleCount + j)];
+    const std::int16_t n = m_counts[static_cast<std::size_t>(k) * SampleCount + static_cast<std::size_t>(j)];
     return n == 0 ? Escape{MaxEscapeSteps, false} : Escape{n, true};
 }
 
+namespace {
+
+// Pixel values by the outcome of a sample: index n for a sample that
+// escapes with count n, index 0 for one that does not escape.
+template <typename Pixel, typename Rule> std::array<Pixel, MaxEscapeSteps + 1> byOutcome(Rule rule)
+{
+    std::array<Pixel, MaxEscapeSteps + 1> table{};
+    table[0] = rule(Escape{MaxEscapeSteps, false});
+    for (std::int16_t n = 1; n <= MaxEscapeSteps; ++n)
+        table[static_cast<std::size_t>(n)] = rule(Escape{n, true});
+    return table;
+}
+
+// Without a branch, which the edges of the bands would keep mispredicting.
+std::size_t outcomeIndex(Escape e) { return static_cast<std::size_t>(e.count) * static_cast<std::size_t>(e.escaped); }
+
+} // namespace
+
 QImage colourSetPicture(const SampleCounts &samples)
 {
+    const auto colours = byOutcome<QRgb>([](Escape e) { return toQRgb(countColour(e.count, e.escaped)); });
     QImage image(ColourWidth, ColourHeight, QImage::Format_RGB32);
     for (int y = 0; y < ColourHeight; ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         line[0] = DarkFrame;
         line[ColourWidth - 1] = LightFrame;
-        for (int x = 1; x < ColourWidth - 1; ++x) {
-            if (y == 0) {
-                line[x] = DarkFrame;
-                continue;
-            }
-            const Escape e = samples.at(x - 1, y - 1);
-            line[x] = toQRgb(countColour(e.count, e.escaped));
-        }
+        for (int x = 1; x < ColourWidth - 1; ++x)
+            line[x] = y == 0 ? DarkFrame : colours[outcomeIndex(samples.at(x - 1, y - 1))];
     }
     return image;
 }
@@ -137,11 +235,12 @@ int greyLevel(Escape e) { return e.escaped ? std::min(GreyBase + GreyPerStep * e
 
 QImage greySetPicture(const SampleCounts &samples)
 {
+    const auto levels = byOutcome<uchar>([](Escape e) { return static_cast<uchar>(greyLevel(e)); });
     QImage image(GreyWidth, GreyHeight, QImage::Format_Grayscale8);
     for (int y = 0; y < GreyHeight; ++y) {
         uchar *line = image.scanLine(y);
         for (int x = 0; x < SampleCount; ++x)
-            line[x] = static_cast<uchar>(greyLevel(samples.at(x, y)));
+            line[x] = levels[outcomeIndex(samples.at(x, y))];
         line[GreyWidth - 1] = GreyFrame;
     }
     return image;

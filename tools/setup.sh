@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_packages=(cmake ninja-build g++ make qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation)
 headless_packages=(xvfb xauth)
-test_packages=(xvfb xauth)
+test_packages=(xvfb xauth desktop-file-utils appstream dpkg-dev libx11-dev libxtst-dev openbox)
 
 case "${1:-run}" in
   run)

@@ -1,0 +1,53 @@
+// The reference for start-up time and memory: the least a Qt Widgets program
+// does to show two pictures of the program's sizes at the program's places.
+// With --text it also shows one line of text, which tells how much of the
+// program's lead is the price of showing text at all.
+#include "bench/reference.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include <cstring>
+
+namespace {
+
+class BareWindow : public QWidget
+{
+public:
+    explicit BareWindow(bool withText)
+        : m_left(bench::referenceColourPicture()), m_right(bench::referenceGreyPicture())
+    {
+        setWindowTitle(QLatin1String(bench::ReferenceTitle));
+        resize(bench::WindowWidth, bench::WindowHeight);
+        if (withText) {
+            auto *label = new QLabel(QStringLiteral("Tutte le informazioni sul sito"), this);
+            label->move(bench::TextAt.x, bench::TextAt.y);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::lightGray);
+        painter.drawImage(bench::LeftArea.x, bench::LeftArea.y, m_left);
+        painter.drawImage(bench::RightArea.x, bench::RightArea.y, m_right);
+    }
+
+private:
+    QImage m_left;
+    QImage m_right;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    BareWindow window(argc > 1 && std::strcmp(argv[1], "--text") == 0);
+    window.show();
+    return QApplication::exec();
+}
