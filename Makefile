@@ -45,7 +45,7 @@ clean:
 	rm -rf $(BUILD_DIR)
 
 # Further targets; each script does its own set-up.
-.PHONY: bench test-sanitize install package
+.PHONY: bench test-sanitize install package format-check tidy
 bench:
 	@tools/bench.sh
 
@@ -57,3 +57,14 @@ install: build
 
 package: build setup-test
 	cd $(BUILD_DIR) && cpack -G DEB
+
+# Source hygiene: every C++ file as clang-format would write it, and the
+# core clean under clang-tidy.
+format-check:
+	@tools/setup.sh check
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
+tidy: setup-run
+	@tools/setup.sh check
+	@$(MAKE) --no-print-directory configure
+	clang-tidy -p $(BUILD_DIR) --quiet explorer/*.cpp pictures/*.cpp

@@ -106,7 +106,8 @@ std::optional<ScreenPoint> VirtualDisplay::findWindow(const std::string &title)
         XFree(name);
         XWindowAttributes attributes;
         if (match && XGetWindowAttributes(d, children[i], &attributes) && attributes.map_state == IsViewable)
-            found = ScreenPoint{attributes.x + attributes.border_width, attributes.y + attributes.border_width};
+            found =
+                ScreenPoint{attributes.x + attributes.border_width, attributes.y + attributes.border_width};
     }
     if (children != nullptr)
         XFree(children);
@@ -121,7 +122,8 @@ QImage VirtualDisplay::grab(int x, int y, int width, int height)
         throw std::runtime_error("XGetImage failed");
     QImage result(width, height, QImage::Format_RGB32);
     const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
-                        image->red_mask == 0xff0000 && image->green_mask == 0xff00 && image->blue_mask == 0xff;
+                        image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
+                        image->blue_mask == 0xff;
     for (int row = 0; row < height; ++row) {
         auto *line = reinterpret_cast<QRgb *>(result.scanLine(row));
         if (direct) {

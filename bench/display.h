@@ -40,7 +40,7 @@ public:
     QRgb pixel(ScreenPoint at);
 
     void movePointer(ScreenPoint to);
-    void pressButton();   // button 1, sent at once
+    void pressButton(); // button 1, sent at once
     void releaseButton();
     void click(ScreenPoint at);
 

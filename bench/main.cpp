@@ -201,7 +201,8 @@ double startRatio(const Figures &f, StartupSubject s, StartupSubject reference)
 Cell startupCell(const Figures &f)
 {
     const double ratio = startRatio(f, Program, Bare);
-    return {format("%.2f x (%.0f ms vs %.0f ms)", ratio, startSeconds(f, Program) * 1e3, startSeconds(f, Bare) * 1e3),
+    return {format("%.2f x (%.0f ms vs %.0f ms)", ratio, startSeconds(f, Program) * 1e3,
+                   startSeconds(f, Bare) * 1e3),
             ratio <= 1.10};
 }
 
@@ -224,7 +225,8 @@ Cell periodCell(const Figures &f)
 {
     const double m = median(f.walk.periods), worst = maximum(f.walk.periods);
     const bool complete = f.walk.periods.size() == 99 && f.walk.outcomeShown;
-    std::string text = format("median %.1f ms, max %.1f ms, %zu steps", m * 1e3, worst * 1e3, f.walk.periods.size());
+    std::string text =
+        format("median %.1f ms, max %.1f ms, %zu steps", m * 1e3, worst * 1e3, f.walk.periods.size());
     if (!f.walk.outcomeShown)
         text += ", NO OUTCOME SHOWN";
     return {text, complete && std::abs(m - 0.2) <= 0.002 && worst <= 0.25};
@@ -235,8 +237,9 @@ Cell latencyCell(const Figures &f)
     const auto &l = f.walk.pressLatencies;
     const std::size_t total = l.size() + static_cast<std::size_t>(f.walk.pressesWithoutMark);
     const double m = median(l);
-    return {format("median %.2f ms, max %.2f ms, %zu of %zu marked", m * 1e3, maximum(l) * 1e3, l.size(), total),
-            !l.empty() && m < 0.005 && f.walk.pressesWithoutMark == 0};
+    return {
+        format("median %.2f ms, max %.2f ms, %zu of %zu marked", m * 1e3, maximum(l) * 1e3, l.size(), total),
+        !l.empty() && m < 0.005 && f.walk.pressesWithoutMark == 0};
 }
 
 Cell memoryCell(const Figures &f)
@@ -262,11 +265,12 @@ std::string table(const Options &o, const std::vector<Figures> &all, int cpuCoun
          format("plain loop of escapeCount per sample on one thread, same run, %d rounds, medians", o.rounds),
          "at least 4 x faster, bit-identical", picturesCell},
         {"CPU used during a 99-step walk", "the walk's wall time", "under 1 % of one core", cpuCell},
-        {"step period of the walk", "0.2 s", "median within 2 ms, no step over 0.25 s while idle", periodCell},
+        {"step period of the walk", "0.2 s", "median within 2 ms, no step over 0.25 s while idle",
+         periodCell},
         {"latency of a press during a pause (event to mark on the canvas)",
          format("%d presses, one a pause", o.presses), "median under 5 ms", latencyCell},
-        {"peak memory (VmHWM) of the program after a walk", "the bare window once shown (median)", "at most 1.15 x",
-         memoryCell},
+        {"peak memory (VmHWM) of the program after a walk", "the bare window once shown (median)",
+         "at most 1.15 x", memoryCell},
     };
 
     std::ostringstream out;
@@ -288,11 +292,13 @@ std::string table(const Options &o, const std::vector<Figures> &all, int cpuCoun
         out << '\n';
     }
     out << '\n';
-    out << "What showing text costs by itself: the bare window with one line of text (QLabel, default font),\n"
+    out << "What showing text costs by itself: the bare window with one line of text (QLabel, default "
+           "font),\n"
            "started by turns with the two above.\n";
     for (const Figures &f : all) {
         out << "  " << f.label << ": "
-            << format("starts in %.0f ms, program %.2f x of it; peaks at %.1f MiB, program after a walk %.2f x of it, "
+            << format("starts in %.0f ms, program %.2f x of it; peaks at %.1f MiB, program after a walk %.2f "
+                      "x of it, "
                       "program once shown %.1f MiB",
                       startSeconds(f, BareWithText) * 1e3, startRatio(f, Program, BareWithText),
                       startPeakMiB(f, BareWithText), f.walk.peakMiB / startPeakMiB(f, BareWithText),
@@ -316,10 +322,12 @@ int main(int argc, char **argv)
         mkdir((work.path() + "/runtime").c_str(), 0700);
 
         const mandel::SampleCounts samples;
-        const Subject program{{o.program}, ProgramTitle, rgb32(mandel::colourSetPicture(samples)),
+        const Subject program{{o.program},
+                              ProgramTitle,
+                              rgb32(mandel::colourSetPicture(samples)),
                               rgb32(mandel::greySetPicture(samples))};
-        const Subject bare{{o.reference}, ReferenceTitle, rgb32(referenceColourPicture()),
-                           rgb32(referenceGreyPicture())};
+        const Subject bare{
+            {o.reference}, ReferenceTitle, rgb32(referenceColourPicture()), rgb32(referenceGreyPicture())};
         Subject bareWithText = bare;
         bareWithText.command.push_back("--text");
         const std::vector<const Subject *> subjects = {&program, &bare, &bareWithText};
@@ -327,11 +335,12 @@ int main(int argc, char **argv)
         const std::vector<int> cpus = allowedCpus();
         std::vector<Figures> figures;
         if (o.allCpus)
-            figures.push_back(measure(o, format("all %zu cpus", cpus.size()), {}, cpus, subjects, work.path()));
+            figures.push_back(
+                measure(o, format("all %zu cpus", cpus.size()), {}, cpus, subjects, work.path()));
         if (o.twoCpus && cpus.size() > 2) {
             const std::vector<int> two = {cpus[0], cpus[1]};
-            figures.push_back(measure(o, format("2 cpus (taskset -c %d,%d)", two[0], two[1]), two, cpus, subjects,
-                                      work.path()));
+            figures.push_back(measure(o, format("2 cpus (taskset -c %d,%d)", two[0], two[1]), two, cpus,
+                                      subjects, work.path()));
         }
         const std::string result = table(o, figures, static_cast<int>(cpus.size()));
         std::cout << result << std::flush;

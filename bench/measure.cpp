@@ -13,16 +13,16 @@ namespace {
 
 constexpr double FrameTimeout = 20.0;
 constexpr double WindowGoneTimeout = 5.0;
-constexpr double ScreenPoll = 0.001;      // between looks for the first frame
-constexpr double LabelPoll = 0.0005;      // between looks at the step label
-constexpr double MarkPoll = 0.00005;      // between looks at a pressed pixel
-constexpr double SettleAfterStart = 0.5;  // before the first click
-constexpr double MemorySettle = 0.3;      // after the first frame, before reading the peak
-constexpr double WalkOver = 1.0;          // a step label unchanged this long: the walk has ended
+constexpr double ScreenPoll = 0.001;     // between looks for the first frame
+constexpr double LabelPoll = 0.0005;     // between looks at the step label
+constexpr double MarkPoll = 0.00005;     // between looks at a pressed pixel
+constexpr double SettleAfterStart = 0.5; // before the first click
+constexpr double MemorySettle = 0.3;     // after the first frame, before reading the peak
+constexpr double WalkOver = 1.0;         // a step label unchanged this long: the walk has ended
 constexpr double WalkTimeout = 45.0;
 constexpr double FlashBeforeFirstPause = 0.05; // " 0" shows for a moment before " 2"
-constexpr double PressIntoPause = 0.03;   // a press this long after a pause began
-constexpr double MarkTimeout = 0.15;      // well inside the rest of the pause
+constexpr double PressIntoPause = 0.03;        // a press this long after a pause began
+constexpr double MarkTimeout = 0.15;           // well inside the rest of the pause
 constexpr double KiBPerMiB = 1024.0;
 
 // The point at the centre of the left picture, whose orbit stays at the
@@ -87,7 +87,8 @@ double waitForPictures(Session &session, Child &child, const Subject &subject, S
             origin = *found;
             bool shown = true;
             for (const int row : rows) {
-                const QImage strip = display.grab(origin.x + LeftArea.x, origin.y + LeftArea.y + row, stripWidth, 1);
+                const QImage strip =
+                    display.grab(origin.x + LeftArea.x, origin.y + LeftArea.y + row, stripWidth, 1);
                 shown = rowMatches(strip, 0, subject.left, row) &&
                         rowMatches(strip, RightArea.x - LeftArea.x, subject.right, row);
                 if (!shown)
@@ -97,8 +98,8 @@ double waitForPictures(Session &session, Child &child, const Subject &subject, S
             if (shown &&
                 display.grab(origin.x + LeftArea.x, origin.y + LeftArea.y, LeftArea.width, LeftArea.height) ==
                     subject.left &&
-                display.grab(origin.x + RightArea.x, origin.y + RightArea.y, RightArea.width, RightArea.height) ==
-                    subject.right)
+                display.grab(origin.x + RightArea.x, origin.y + RightArea.y, RightArea.width,
+                             RightArea.height) == subject.right)
                 return seenAt;
         }
         sleepFor(ScreenPoll);
@@ -209,7 +210,8 @@ WalkFigures measureWalks(Session &session, const Subject &program, int presses)
     const double cpuBefore = cpuSeconds(child->pid());
     const double clickedAt = now();
     display.click(start);
-    const std::vector<LabelChange> steps = watchStepLabel(session, *child, origin, [](double) { return true; });
+    const std::vector<LabelChange> steps =
+        watchStepLabel(session, *child, origin, [](double) { return true; });
     if (steps.size() < 2)
         throw std::runtime_error("the walk showed no steps");
     figures.wallSeconds = steps.back().at - clickedAt;

@@ -42,11 +42,11 @@ std::vector<StartupFigures> measureStartup(Session &session, const std::vector<c
                                            int rounds);
 
 struct WalkFigures {
-    double wallSeconds = 0.0;       // click to the last change of the step label
-    double cpuSeconds = 0.0;        // used by the program meanwhile
-    std::vector<double> periods;    // between successive step labels
-    bool outcomeShown = false;      // the centre lit black on the grey picture
-    double peakMiB = 0.0;           // VmHWM after the walk
+    double wallSeconds = 0.0;           // click to the last change of the step label
+    double cpuSeconds = 0.0;            // used by the program meanwhile
+    std::vector<double> periods;        // between successive step labels
+    bool outcomeShown = false;          // the centre lit black on the grey picture
+    double peakMiB = 0.0;               // VmHWM after the walk
     std::vector<double> pressLatencies; // press to its mark on the canvas
     int pressesWithoutMark = 0;
 };

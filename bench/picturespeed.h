@@ -10,9 +10,9 @@ namespace bench {
 struct PictureSpeed {
     double programSeconds = 0.0; // median of the rounds
     double scalarSeconds = 0.0;
-    double speedUp = 0.0;        // median of the rounds' ratios
+    double speedUp = 0.0; // median of the rounds' ratios
     int rounds = 0;
-    bool identical = false;      // every round, both pictures and every count
+    bool identical = false; // every round, both pictures and every count
 };
 
 // Alternates the two ways `rounds` times on the given processors (empty:

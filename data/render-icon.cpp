@@ -48,9 +48,9 @@ QImage drawBadge(int size)
         painter.setBrush(paletteColour(colour));
         painter.drawEllipse(QPointF(centre * scale, centre * scale), radius * scale, radius * scale);
     };
-    disc(IconCentre, RimRadius, 4);      // dark red rim
-    disc(IconCentre, BadgeRadius, 12);   // red disc
-    disc(ShineCentre, ShineRadius, 15);  // white shine
+    disc(IconCentre, RimRadius, 4);     // dark red rim
+    disc(IconCentre, BadgeRadius, 12);  // red disc
+    disc(ShineCentre, ShineRadius, 15); // white shine
     return image;
 }
 

@@ -213,7 +213,10 @@ template <typename Pixel, typename Rule> std::array<Pixel, MaxEscapeSteps + 1> b
 }
 
 // Without a branch, which the edges of the bands would keep mispredicting.
-std::size_t outcomeIndex(Escape e) { return static_cast<std::size_t>(e.count) * static_cast<std::size_t>(e.escaped); }
+std::size_t outcomeIndex(Escape e)
+{
+    return static_cast<std::size_t>(e.count) * static_cast<std::size_t>(e.escaped);
+}
 
 } // namespace
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running or testing needs and
-# that are missing. Usage: tools/setup.sh run|test
+# that are missing. Usage: tools/setup.sh run|test|check
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ make qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation)
 headless_packages=(xvfb xauth)
 test_packages=(xvfb xauth desktop-file-utils appstream dpkg-dev libx11-dev libxtst-dev openbox)
+
+check_packages=(clang-format clang-tidy)
 
 case "${1:-run}" in
   run)
@@ -15,7 +17,8 @@ case "${1:-run}" in
     fi
     ;;
   test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  check) wanted=("${build_packages[@]}" "${check_packages[@]}") ;;
+  *) echo "usage: $0 run|test|check" >&2; exit 2 ;;
 esac
 
 missing=()
