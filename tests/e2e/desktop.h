@@ -1,0 +1,94 @@
+// The X desktop that the end-to-end tests run on, seen and driven the way a
+// user and a window manager see and drive it: what the screen shows is read
+// back with XGetImage, the pointer and the buttons are XTest's, and windows
+// are closed, minimized, restored, resized and pinged by the same messages a
+// desktop sends.
+//
+// The X headers stay in desktop.cpp: their macros (None, Bool, KeyPress...)
+// collide with Qt's names.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace e2e {
+
+using XWindow = unsigned long;
+
+// Seconds on a monotonic clock.
+double now();
+
+// Polls `done` every `pollMs` milliseconds until it holds or `timeout`
+// seconds have passed; returns whether it held.
+bool waitUntil(const std::function<bool()> &done, double timeout, int pollMs = 5);
+
+class Desktop
+{
+public:
+    // Connects to $DISPLAY; isOpen() tells whether that worked.
+    Desktop();
+    ~Desktop();
+    Desktop(const Desktop &) = delete;
+    Desktop &operator=(const Desktop &) = delete;
+
+    bool isOpen() const;
+    QSize screenSize() const;
+
+    // True once a window manager has announced itself on the root window.
+    bool waitForWindowManager(double timeout);
+    // The top-level windows that the window manager manages.
+    std::vector<XWindow> managedWindows();
+
+    std::optional<unsigned long> cardinal(XWindow window, const char *property);
+    QString utf8Text(XWindow window, const char *property);   // _NET_WM_NAME and the like
+    QString latin1Text(XWindow window, const char *property); // WM_NAME
+    bool isViewable(XWindow window);
+    // The ICCCM state the window manager gives the window: 1 normal,
+    // 3 iconic, 0 for none.
+    int wmState(XWindow window);
+    // The window's own area (inside any frame) in root coordinates.
+    std::optional<QRect> rootRect(XWindow window);
+    // The child of the root that holds the window: its frame.
+    XWindow frameOf(XWindow window);
+
+    // What the screen shows in `rootRect`, clipped to the screen.
+    QImage grab(const QRect &rootRect);
+
+    void movePointer(QPoint rootPosition);
+    void setButton(int button, bool down);
+    void setKey(const char *keysymName, bool down);
+    // Lets go of every button and modifier key still held, as after a test
+    // that stopped halfway through a press.
+    void releaseAll();
+    // Waits until the server has handled everything sent so far.
+    void sync();
+
+    // WM_DELETE_WINDOW, sent to the window as a window manager sends it.
+    void askToClose(XWindow window);
+    // _NET_CLOSE_WINDOW: the desktop's close command, carried out by the
+    // window manager.
+    void askWindowManagerToClose(XWindow window);
+    void iconify(XWindow window);
+    void restore(XWindow window);
+    void resize(XWindow window, QSize size);
+    // Sends _NET_WM_PING and waits for the answer; the seconds it took, or
+    // nothing if none came within `timeout`.
+    std::optional<double> ping(XWindow window, double timeout);
+
+    // A plain window of our own laid over `rootRect`, outside the window
+    // manager's care; destroying it uncovers what lay below.
+    XWindow createCover(const QRect &rootRect);
+    void destroyWindow(XWindow window);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace e2e

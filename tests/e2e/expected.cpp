@@ -1,0 +1,205 @@
+#include "expected.h"
+
+#include "explorer/walk.h"
+#include "pictures/setpictures.h"
+
+#include <algorithm>
+
+namespace e2e {
+
+namespace {
+
+constexpr float Picture1Width = 398.0f;
+constexpr float Picture1Height = 397.0f;
+
+struct Pictures {
+    QImage colour;
+    QImage grey;
+};
+
+const Pictures &pictures()
+{
+    static const Pictures made = [] {
+        const mandel::SampleCounts samples;
+        return Pictures{mandel::colourSetPicture(samples).convertToFormat(QImage::Format_RGB32),
+                        mandel::greySetPicture(samples).convertToFormat(QImage::Format_RGB32)};
+    }();
+    return made;
+}
+
+QPoint wholePixel(const mandel::PixelPoint &p)
+{
+    return {static_cast<int>(mandel::roundHalfEven(p.x)), static_cast<int>(mandel::roundHalfEven(p.y))};
+}
+
+} // namespace
+
+QRgb toQRgb(mandel::Rgb c) { return qRgb(c.red, c.green, c.blue); }
+
+QRgb paletteColour(int index) { return toQRgb(mandel::Palette16[static_cast<std::size_t>(index)]); }
+
+QPoint onPicture1(QPoint canvas) { return Picture1Area.topLeft() + canvas; }
+
+QPoint onPicture2(QPoint canvas) { return Picture2Area.topLeft() + canvas; }
+
+QRect inside(const QRect &outer)
+{
+    return outer.adjusted(SunkenBorder, SunkenBorder, -SunkenBorder, -SunkenBorder);
+}
+
+const QImage &colourPicture() { return pictures().colour; }
+
+const QImage &greyPicture() { return pictures().grey; }
+
+WalkOutcome walkFrom(QPointF press)
+{
+    using namespace mandel;
+    const ExplorerState state = selectPoint(static_cast<float>(press.x()), static_cast<float>(press.y()),
+                                            Picture1Width, Picture1Height);
+    const float unit = plotUnit(Picture1Height);
+    WalkOutcome outcome;
+    OrbitStep newest = orbitStep(0.0f, 0.0f, state.cReal, state.cImag);
+    outcome.orbit.push_back(wholePixel(planeToPixel(newest.x, newest.y, unit, Picture1Height)));
+    outcome.lastDrawing = toQRgb(PointColour);
+    if (squaredModulus(state.cReal, state.cImag) > 4.0f) {
+        outcome.steps = 1;
+        outcome.escaped = true;
+        outcome.immediate = true;
+        outcome.colour = toQRgb(mandel::countColour(1, true));
+        return outcome;
+    }
+    std::int16_t steps = 1;
+    do {
+        newest = orbitStep(newest.x, newest.y, state.cReal, state.cImag);
+        outcome.orbit.push_back(wholePixel(planeToPixel(newest.x, newest.y, unit, Picture1Height)));
+        outcome.lastDrawing = toQRgb(stepColour(steps));
+        ++steps;
+    } while (!(newest.r >= 4.0f || steps == MaxPoints));
+    outcome.steps = steps;
+    outcome.escaped = newest.r >= 4.0f;
+    outcome.colour = toQRgb(mandel::countColour(steps, outcome.escaped));
+    return outcome;
+}
+
+QRect sightRect(QPoint press)
+{
+    const int left = press.x() - SightOffset > 0 ? press.x() - SightOffset : 1;
+    return {left, press.y() - SightOffset, SightSize, SightSize};
+}
+
+int countDifferences(const QImage &seen, const QImage &wanted, const QRect &ignore)
+{
+    if (seen.size() != wanted.size())
+        return seen.width() * seen.height() + 1;
+    const QImage a = seen.convertToFormat(QImage::Format_RGB32);
+    const QImage b = wanted.convertToFormat(QImage::Format_RGB32);
+    int differences = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            if (lineA[x] != lineB[x] && !ignore.contains(x, y))
+                ++differences;
+    }
+    return differences;
+}
+
+QString describeDifferences(const QImage &seen, const QImage &wanted, QPoint at, const QRect &ignore)
+{
+    if (seen.size() != wanted.size())
+        return QStringLiteral("seen %1x%2, wanted %3x%4")
+            .arg(seen.width())
+            .arg(seen.height())
+            .arg(wanted.width())
+            .arg(wanted.height());
+    QStringList examples;
+    int differences = 0;
+    for (int y = 0; y < seen.height(); ++y)
+        for (int x = 0; x < seen.width(); ++x)
+            if (!ignore.contains(x, y) && seen.pixel(x, y) != wanted.pixel(x, y) && ++differences <= 5)
+                examples << QStringLiteral("(%1,%2) %3 instead of %4")
+                                .arg(x + at.x())
+                                .arg(y + at.y())
+                                .arg(rgbText(seen.pixel(x, y)), rgbText(wanted.pixel(x, y)));
+    return QStringLiteral("%1 pixels differ: %2").arg(differences).arg(examples.join(QStringLiteral(", ")));
+}
+
+int countColour(const QImage &image, QRgb colour)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        count += static_cast<int>(std::count(line, line + rgb.width(), colour));
+    }
+    return count;
+}
+
+int countInk(const QImage &image, QRgb ink, QRgb background, double strength)
+{
+    constexpr int Tolerance = 4; // rounding of the blend, per channel
+    const int from[3] = {qRed(background), qGreen(background), qBlue(background)};
+    const int to[3] = {qRed(ink), qGreen(ink), qBlue(ink)};
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int seen[3] = {qRed(p), qGreen(p), qBlue(p)};
+            double sum = 0.0;
+            int channels = 0;
+            for (int c = 0; c < 3; ++c)
+                if (to[c] != from[c]) {
+                    sum += double(seen[c] - from[c]) / double(to[c] - from[c]);
+                    ++channels;
+                }
+            if (channels == 0)
+                continue;
+            const double t = sum / channels;
+            bool onTheWay = t >= strength && t <= 1.0 + 0.02;
+            for (int c = 0; c < 3 && onTheWay; ++c)
+                onTheWay = std::abs(seen[c] - (from[c] + t * (to[c] - from[c]))) <= Tolerance;
+            if (onTheWay)
+                ++count;
+        }
+    return count;
+}
+
+std::optional<QRect> boundsOf(const QImage &image, QRgb colour)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    int left = rgb.width(), right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            if (line[x] == colour) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+    }
+    if (right < 0)
+        return std::nullopt;
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+std::optional<std::pair<int, int>> inkSpan(const QImage &image, QRgb background)
+{
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right < 0 ? std::nullopt : std::optional<std::pair<int, int>>({left, right});
+}
+
+QString rgbText(QRgb colour)
+{
+    return QStringLiteral("(%1,%2,%3)").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour));
+}
+
+} // namespace e2e

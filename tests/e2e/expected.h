@@ -1,0 +1,93 @@
+// What the window should show, for the end-to-end tests: where its controls
+// lie in the client area, their colours, the set pictures and the outcome
+// of a walk as the program's own rules (the core library) make them, and
+// the helpers that compare them with what the screen shows.
+#pragma once
+
+#include "explorer/rules.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace e2e {
+
+// Layout of the client area, in pixels.
+inline constexpr QSize ClientSize(801, 532);
+inline constexpr QRect Picture1Area(2, 2, 398, 397);   // drawing area of the left canvas
+inline constexpr QRect Picture2Area(402, 2, 397, 396); // drawing area of the right canvas
+inline constexpr QRect LbltappeRect(552, 408, 41, 25);
+inline constexpr QRect Label4Rect(704, 408, 33, 25);
+inline constexpr QRect Label1Rect(448, 408, 105, 25);
+inline constexpr QRect Label3Rect(600, 408, 105, 25);
+inline constexpr QRect Label2Rect(8, 416, 345, 113);
+inline constexpr QRect Label5Rect(480, 440, 281, 73);
+inline constexpr QPoint LinkTopLeft(186, 512);
+// Wide enough for the link in bold, and clear of Label6 on its left.
+inline constexpr QRect LinkBand(180, 508, 180, 22);
+inline constexpr QRect Label6Band(8, 508, 168, 22);
+inline constexpr int SightSize = 25;
+inline constexpr int SightOffset = 15; // the sight's top-left lies this far left of and above the press
+inline constexpr int SunkenBorder = 2;
+
+inline constexpr QPoint BareBackground(400, 470); // no control lies here
+inline constexpr QPoint BareLeftEdge(3, 470);     // nor here, left of Label2
+inline constexpr QPoint OverLabel2(100, 450);
+inline constexpr QPoint OverLabel6(60, 518);
+inline constexpr QPoint OverLink(230, 518);
+
+inline constexpr QRgb WindowBackground = 0xffe0e0e0; // (224, 224, 224)
+inline constexpr QRgb CaptionBrown = 0xffc04000;     // (192, 64, 0)
+inline constexpr QRgb CaptionPurple = 0xff800080;    // (128, 0, 128)
+inline constexpr QRgb LinkBlue = 0xff0000ff;
+inline constexpr QRgb LinkRed = 0xffff0000;
+inline constexpr QRgb Black = 0xff000000;
+inline constexpr QRgb SightField = 0xff0080ff; // the sight's blue field (0, 128, 255)
+inline constexpr QRgb PointRed = 0xffff0000;   // orbit points
+
+QRgb toQRgb(mandel::Rgb c);
+QRgb paletteColour(int index);
+
+// A window position of a canvas pixel.
+QPoint onPicture1(QPoint canvas);
+QPoint onPicture2(QPoint canvas);
+// A rectangle less its sunken border.
+QRect inside(const QRect &outer);
+
+// ColourSetPicture and GreySetPicture (as RGB) made by the program's rules.
+const QImage &colourPicture();
+const QImage &greyPicture();
+
+// The outcome of a walk from a press at a canvas position, by the rules.
+struct WalkOutcome {
+    int steps = 0; // the final step count
+    bool escaped = false;
+    bool immediate = false;    // c itself lay outside the circle
+    QRgb colour = 0;           // of the count: swatch and mark
+    QRgb lastDrawing = 0;      // the drawing colour Picture1 is left with
+    std::vector<QPoint> orbit; // canvas pixels of the orbit points drawn
+};
+WalkOutcome walkFrom(QPointF press);
+
+// The sight's place for a press, in Picture2 canvas pixels.
+QRect sightRect(QPoint press);
+
+// Image helpers. Positions in messages are those of `seen`, offset by `at`.
+int countDifferences(const QImage &seen, const QImage &wanted, const QRect &ignore = {});
+QString describeDifferences(const QImage &seen, const QImage &wanted, QPoint at, const QRect &ignore = {});
+int countColour(const QImage &image, QRgb colour);
+// Pixels of text drawn in `ink` over `background` with smoothed edges: the
+// pixels that lie between the two colours, at least `strength` of the way
+// towards the ink (1 for the ink itself).
+int countInk(const QImage &image, QRgb ink, QRgb background, double strength = 0.5);
+std::optional<QRect> boundsOf(const QImage &image, QRgb colour);
+// Columns that hold anything but `background`, as a left..right span.
+std::optional<std::pair<int, int>> inkSpan(const QImage &image, QRgb background);
+QString rgbText(QRgb colour);
+
+} // namespace e2e

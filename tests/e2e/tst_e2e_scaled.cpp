@@ -1,0 +1,197 @@
+// The program on a display scaled by 1.5 (QT_SCALE_FACTOR): a screen pixel
+// is two thirds of a window pixel, so presses arrive at fractional
+// positions. Walks from such presses must end with the count their press
+// stands for and put the sight at the press, without hanging.
+#include "desktop.h"
+#include "expected.h"
+#include "programrun.h"
+
+#include <QTest>
+
+#include <cmath>
+
+using namespace e2e;
+
+namespace {
+
+constexpr double Scale = 1.5;
+constexpr double StartTimeout = 30.0;
+constexpr double ShowTimeout = 10.0;
+constexpr double ExitTimeout = 10.0;
+constexpr double PingTimeout = 5.0;
+constexpr double StepSeconds = 0.2;
+constexpr double SightSlack =
+    3.0; // screen pixels: where a fractional left edge lands is the toolkit's choice
+
+// A window pixel position as the screen pixel whose top-left it covers.
+QPoint toScreen(QPointF window)
+{
+    return {int(std::floor(window.x() * Scale)), int(std::floor(window.y() * Scale))};
+}
+
+QRect toScreen(const QRectF &window)
+{
+    return QRect(toScreen(window.topLeft()), toScreen(window.bottomRight())).adjusted(0, 0, -1, -1);
+}
+
+} // namespace
+
+class ScaledDisplay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void clientArea();
+    void walk_data();
+    void walk();
+
+private:
+    bool swatchIs(QRgb colour);
+    Desktop m_desktop;
+    std::unique_ptr<ProgramRun> m_program;
+};
+
+void ScaledDisplay::initTestCase()
+{
+    QVERIFY2(m_desktop.isOpen(), "no X display with XTest at $DISPLAY");
+    QVERIFY2(m_desktop.waitForWindowManager(StartTimeout), "no window manager came up");
+}
+
+void ScaledDisplay::init()
+{
+    m_program = std::make_unique<ProgramRun>(m_desktop);
+    QVERIFY2(m_program->start({QStringLiteral("QT_SCALE_FACTOR=1.5")}, StartTimeout),
+             qPrintable(m_program->problem()));
+    // The swatch is drawn last of all; wait for it before pressing.
+    QVERIFY(waitUntil([this] { return swatchIs(Black); }, ShowTimeout, 20));
+}
+
+void ScaledDisplay::cleanup()
+{
+    if (QTest::currentTestFailed() && m_program && m_program->isRunning())
+        qInfo("failure screenshot: %s",
+              qPrintable(m_program->saveScreenshot(QStringLiteral("%1-%2").arg(
+                  QLatin1String(QTest::currentTestFunction()), QLatin1String(QTest::currentDataTag())))));
+    m_desktop.releaseAll();
+    if (m_program && m_program->isRunning()) {
+        const ExitResult exit = m_program->close(ExitTimeout);
+        QVERIFY2(exit.ended, "the program did not end after a close request");
+        QVERIFY2(!exit.crashed, "the program crashed on closing");
+        QCOMPARE(exit.status, 0);
+    }
+    if (m_program) {
+        const QByteArray printed = m_program->errorOutput();
+        QVERIFY2(printed.isEmpty(), printed.constData());
+    }
+    m_program.reset();
+}
+
+bool ScaledDisplay::swatchIs(QRgb colour)
+{
+    // The middle of the swatch: its edges may blend where a window pixel
+    // falls across screen pixels.
+    const QRect middle = toScreen(QRectF(inside(Label4Rect))).adjusted(3, 3, -3, -3);
+    const QImage seen = m_program->grab(middle);
+    return !seen.isNull() && countColour(seen, colour) == seen.width() * seen.height();
+}
+
+void ScaledDisplay::clientArea()
+{
+    const QSize size = m_program->clientRect().size();
+    QVERIFY2(std::abs(size.width() - ClientSize.width() * Scale) <= 1.0 &&
+                 std::abs(size.height() - ClientSize.height() * Scale) <= 1.0,
+             qPrintable(QStringLiteral("client area %1x%2").arg(size.width()).arg(size.height())));
+}
+
+void ScaledDisplay::walk_data()
+{
+    QTest::addColumn<QPoint>("screenPress"); // screen pixels from the client area's top-left
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QRgb>("colour");
+
+    // The canvas positions these stand for are (screen / 1.5) - 2, in
+    // thirds of a pixel. The toolkit may hand the fractions on or round
+    // them to whole window pixels first (Qt 6.4 widgets do); each press is
+    // chosen so that both give the same walk, and the sight and the mark
+    // land on the same pixels either way.
+    QTest::newRow("immediate escape near the top-left, at (0.67, 0.67)")
+        << QPoint(4, 4) << 1 << paletteColour(2);
+    QTest::newRow("eight steps from (178.67, 104.67)") << QPoint(271, 160) << 8 << paletteColour(9);
+    QTest::newRow("nine steps from (215.33, 131.33)") << QPoint(326, 200) << 9 << paletteColour(10);
+    QTest::newRow("eleven steps from (63.33, 186.67)") << QPoint(98, 283) << 11 << paletteColour(12);
+    QTest::newRow("thirteen steps from (186.67, 105.33)") << QPoint(283, 161) << 13 << paletteColour(14);
+    QTest::newRow("bottom-right corner, (397.33, 395.33)") << QPoint(599, 596) << 1 << paletteColour(2);
+}
+
+void ScaledDisplay::walk()
+{
+    QFETCH(QPoint, screenPress);
+    QFETCH(int, steps);
+    QFETCH(QRgb, colour);
+
+    const QPointF press(screenPress.x() / Scale - Picture1Area.left(),
+                        screenPress.y() / Scale - Picture1Area.top());
+    const WalkOutcome outcome = walkFrom(press);
+    QCOMPARE(outcome.steps, steps);
+    QCOMPARE(outcome.colour, colour);
+    const QPoint whole((QPointF(screenPress) / Scale).toPoint() - Picture1Area.topLeft());
+    QCOMPARE(walkFrom(whole).steps, steps);
+
+    const QRect client = m_program->clientRect();
+    m_desktop.movePointer(client.topLeft() + screenPress);
+    m_desktop.setButton(1, true);
+    m_desktop.setButton(1, false);
+    m_desktop.sync();
+
+    const double timeout = steps * StepSeconds + ShowTimeout;
+    QVERIFY2(waitUntil([&] { return swatchIs(colour); }, timeout, 10),
+             qPrintable(QStringLiteral("the swatch did not turn %1").arg(rgbText(colour))));
+
+    const QRect right = toScreen(QRectF(Picture2Area));
+    if (outcome.immediate) {
+        QVERIFY(!waitUntil([&] { return boundsOf(m_program->grab(right), SightField).has_value(); }, 0.3));
+    } else {
+        // The sight's blue field lies inside its frame, one window pixel in.
+        const double clickY = std::nearbyint(press.y()); // ties cannot occur at thirds
+        const double left = press.x() - SightOffset > 0 ? press.x() - SightOffset : 1.0;
+        const QRectF field(Picture2Area.left() + left + 1, Picture2Area.top() + clickY - SightOffset + 1,
+                           SightSize - 2, SightSize - 2);
+        const QRectF wanted(field.x() * Scale, field.y() * Scale, field.width() * Scale,
+                            field.height() * Scale);
+        std::optional<QRect> seen;
+        const bool placed = waitUntil(
+            [&] {
+                seen = boundsOf(m_program->grab(right), SightField);
+                if (!seen)
+                    return false;
+                const QRectF at = QRectF(*seen).translated(right.topLeft());
+                return std::abs(at.left() - wanted.left()) <= SightSlack &&
+                       std::abs(at.top() - wanted.top()) <= SightSlack &&
+                       std::abs(at.right() - wanted.right()) <= SightSlack &&
+                       std::abs(at.bottom() - wanted.bottom()) <= SightSlack;
+            },
+            ShowTimeout, 10);
+        QVERIFY2(placed, qPrintable(QStringLiteral("sight field at (%1,%2) %3x%4, wanted about (%5,%6) %7x%8")
+                                        .arg(seen ? seen->x() + right.x() : -1)
+                                        .arg(seen ? seen->y() + right.y() : -1)
+                                        .arg(seen ? seen->width() : 0)
+                                        .arg(seen ? seen->height() : 0)
+                                        .arg(wanted.x())
+                                        .arg(wanted.y())
+                                        .arg(wanted.width())
+                                        .arg(wanted.height())));
+        // The mark, seen through the sight's window.
+        const QPointF mark(Picture2Area.left() + std::nearbyint(press.x()) + 0.5,
+                           Picture2Area.top() + clickY + 0.5);
+        const QImage around = m_program->grab(QRect(toScreen(mark) - QPoint(1, 1), QSize(3, 3)));
+        QVERIFY2(countColour(around, colour) > 0, "no mark in the sight's window");
+    }
+    QVERIFY2(m_desktop.ping(m_program->window(), PingTimeout).has_value(),
+             "no answer to a ping after the walk");
+}
+
+QTEST_MAIN(ScaledDisplay)
+#include "tst_e2e_scaled.moc"

@@ -1,0 +1,645 @@
+// The program on a real X desktop: its window, both pictures, the labels,
+// walks of every kind, the site link, repaints asked for by the window
+// system and closing, all read back from the screen. Every test function
+// starts the program afresh and ends it with a close request.
+#include "desktop.h"
+#include "expected.h"
+#include "programrun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QPainter>
+#include <QTest>
+
+#include <cstdlib>
+#include <limits>
+
+using namespace e2e;
+
+namespace {
+
+const QString Title = QStringLiteral("Mandelbrot Vorbel - dal sito " SITE_ADDRESS);
+const QString PageAddress = QStringLiteral(SITE_ADDRESS "/FRATTALI/Mand.htm");
+
+constexpr double StartTimeout = 30.0;
+constexpr double ShowTimeout = 10.0; // for a change on the screen to appear
+constexpr double CloseBound = 1.0;   // a close ends the process within a second
+constexpr double ExitTimeout = 10.0; // beyond that it counts as hung
+constexpr double PingTimeout = 5.0;
+constexpr double QuietSpell = 0.3; // how long nothing may change after a move that changes nothing
+constexpr double StepSeconds = 0.2;
+
+// The drawing colour both canvases start with: the desktop's button text,
+// black on this desktop.
+constexpr QRgb StartingDrawing = Black;
+
+// A press inside the set: its walk runs all 99 steps, about 20 s.
+constexpr QPoint InsideTheSet(199, 198);
+// A flat band of the left picture, far from the escape circle.
+constexpr QPoint QuietCorner(20, 20);
+// Below the left canvas: a release there completes no click.
+constexpr QPoint OffTheCanvas(200, 408);
+
+QStringList openedAddresses()
+{
+    QFile file(qEnvironmentVariable("E2E_OPENED"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    lines.removeAll(QString());
+    return lines;
+}
+
+QImage withMasks(QImage image, const std::vector<QRect> &masks)
+{
+    QPainter painter(&image);
+    for (const QRect &mask : masks)
+        painter.fillRect(mask, Qt::magenta);
+    return image;
+}
+
+QImage cropToInk(const QImage &image, QRgb background)
+{
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background)
+                ink |= QRect(x, y, 1, 1);
+    return ink.isNull() ? QImage() : image.copy(ink);
+}
+
+// The digits of a count as the window's font draws them on the step
+// counter, cropped to their ink.
+QImage digitsInk(const QString &digits)
+{
+    QImage canvas(200, 50, QImage::Format_RGB32);
+    canvas.fill(CaptionBrown);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(18);
+    font.setBold(true);
+    font.setStyleStrategy(QFont::PreferMatch);
+    QPainter painter(&canvas);
+    painter.setFont(font);
+    painter.setPen(QColor(Black));
+    painter.drawText(QPoint(10, 35), digits);
+    painter.end();
+    return cropToInk(canvas, CaptionBrown);
+}
+
+struct LinkLook {
+    int red = 0;
+    int blue = 0;
+    int inkLeft = -1;
+    int inkRight = -1;
+    bool highlighted() const { return red > 0 && blue == 0; }
+    bool normal() const { return blue > 0 && red == 0; }
+};
+
+} // namespace
+
+class WindowOnDesktop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void titleAndClientSize();
+    void setPictures();
+    void startingLook_data();
+    void startingLook();
+    void walk_data();
+    void walk();
+    void linkLook_data();
+    void linkLook();
+    void linkOpensPage_data();
+    void linkOpensPage();
+    void repaintKeepsDrawing_data();
+    void repaintKeepsDrawing();
+    void screenshotAfterWalk();
+    void closeEndsProgram_data();
+    void closeEndsProgram();
+
+private:
+    bool picturesShown();
+    bool swatchIs(QRgb colour);
+    bool sightAt(const QRect &sight);
+    bool sightHidden();
+    bool markShown(QPoint press, QRgb colour);
+    bool outcomeShown(QPoint press, const WalkOutcome &outcome);
+    QString stepLabelDigits();
+    LinkLook seenLinkLook();
+    void waitForOutcome(QPoint press, const WalkOutcome &outcome);
+    void startLongWalk();
+    void ping();
+
+    Desktop m_desktop;
+    std::unique_ptr<ProgramRun> m_program;
+};
+
+void WindowOnDesktop::initTestCase()
+{
+    QVERIFY2(m_desktop.isOpen(), "no X display with XTest at $DISPLAY");
+    QVERIFY2(m_desktop.waitForWindowManager(StartTimeout), "no window manager came up");
+    colourPicture(); // made once, before any timing starts
+}
+
+void WindowOnDesktop::init()
+{
+    QFile::remove(qEnvironmentVariable("E2E_OPENED"));
+    m_program = std::make_unique<ProgramRun>(m_desktop);
+    QVERIFY2(m_program->start({}, StartTimeout), qPrintable(m_program->problem()));
+    // Not an assertion: setPictures reports what differs.
+    waitUntil([this] { return picturesShown(); }, ShowTimeout, 20);
+}
+
+void WindowOnDesktop::cleanup()
+{
+    if (QTest::currentTestFailed() && m_program && m_program->isRunning())
+        qInfo("failure screenshot: %s",
+              qPrintable(m_program->saveScreenshot(QStringLiteral("%1-%2").arg(
+                  QLatin1String(QTest::currentTestFunction()), QLatin1String(QTest::currentDataTag())))));
+    m_desktop.releaseAll();
+    if (m_program && m_program->isRunning()) {
+        const ExitResult exit = m_program->close(ExitTimeout);
+        QVERIFY2(exit.ended, "the program did not end after a close request");
+        QVERIFY2(!exit.crashed, "the program crashed on closing");
+        QCOMPARE(exit.status, 0);
+    }
+    if (m_program) {
+        const QByteArray printed = m_program->errorOutput();
+        QVERIFY2(printed.isEmpty(), printed.constData());
+    }
+    m_program.reset();
+}
+
+bool WindowOnDesktop::picturesShown()
+{
+    return countDifferences(m_program->grab(Picture1Area), colourPicture()) == 0 &&
+           countDifferences(m_program->grab(Picture2Area), greyPicture()) == 0;
+}
+
+bool WindowOnDesktop::swatchIs(QRgb colour)
+{
+    const QImage inner = m_program->grab(inside(Label4Rect));
+    return !inner.isNull() && countColour(inner, colour) == inner.width() * inner.height();
+}
+
+// The sight lies where `sight` (Picture2 canvas pixels) says when its black
+// frame and its blue field are where they belong, as far as the canvas
+// shows them.
+bool WindowOnDesktop::sightAt(const QRect &sight)
+{
+    const QImage area = m_program->grab(Picture2Area);
+    const QRect canvas(QPoint(0, 0), Picture2Area.size());
+    const int middle = SightSize / 2;
+    const std::pair<QPoint, QRgb> anchors[] = {
+        {{sight.left(), sight.top() + middle}, Black},
+        {{sight.right(), sight.top() + middle}, Black},
+        {{sight.left() + middle, sight.top()}, Black},
+        {{sight.left() + middle, sight.bottom()}, Black},
+        {{sight.left() + 1, sight.top() + 1}, SightField},
+        {{sight.right() - 1, sight.bottom() - 1}, SightField},
+    };
+    int seen = 0;
+    for (const auto &[at, colour] : anchors) {
+        if (!canvas.contains(at))
+            continue;
+        if (area.pixel(at) != colour)
+            return false;
+        ++seen;
+    }
+    const auto field = boundsOf(area, SightField);
+    return seen > 0 && field && sight.contains(*field);
+}
+
+bool WindowOnDesktop::sightHidden() { return countColour(m_program->grab(Picture2Area), SightField) == 0; }
+
+bool WindowOnDesktop::markShown(QPoint press, QRgb colour)
+{
+    return m_program->pixel(onPicture2(press)) == colour;
+}
+
+bool WindowOnDesktop::outcomeShown(QPoint press, const WalkOutcome &outcome)
+{
+    const bool markInside = QRect(QPoint(0, 0), Picture2Area.size()).contains(press);
+    if (!swatchIs(outcome.colour) || (markInside && !markShown(press, outcome.colour)))
+        return false;
+    return outcome.immediate ? sightHidden() : sightAt(sightRect(press));
+}
+
+void WindowOnDesktop::waitForOutcome(QPoint press, const WalkOutcome &outcome)
+{
+    const double timeout = outcome.steps * StepSeconds + ShowTimeout;
+    if (!waitUntil([&] { return outcomeShown(press, outcome); }, timeout, 10)) {
+        const QImage swatch = m_program->grab(inside(Label4Rect));
+        const QRect field = boundsOf(m_program->grab(Picture2Area), SightField).value_or(QRect());
+        QFAIL(qPrintable(
+            QStringLiteral("no outcome of the walk from (%1,%2) within %3 s: swatch %4 (wanted %5), "
+                           "mark %6, sight field at (%7,%8) %9x%10 (sight wanted at (%11,%12))")
+                .arg(press.x())
+                .arg(press.y())
+                .arg(timeout)
+                .arg(rgbText(swatch.pixel(0, 0)), rgbText(outcome.colour),
+                     rgbText(m_program->pixel(onPicture2(press))))
+                .arg(field.x())
+                .arg(field.y())
+                .arg(field.width())
+                .arg(field.height())
+                .arg(sightRect(press).x())
+                .arg(sightRect(press).y())));
+    }
+}
+
+// The best match among the counts a walk can show.
+QString WindowOnDesktop::stepLabelDigits()
+{
+    const QImage seen = cropToInk(m_program->grab(inside(LbltappeRect)), CaptionBrown);
+    if (seen.isNull())
+        return {};
+    QString best;
+    int fewest = std::numeric_limits<int>::max();
+    for (int n = 0; n <= 100; ++n) {
+        const QImage candidate = digitsInk(QString::number(n));
+        if (candidate.size() != seen.size())
+            continue;
+        const int differences = countDifferences(seen, candidate);
+        if (differences < fewest) {
+            fewest = differences;
+            best = QString::number(n);
+        }
+    }
+    return best;
+}
+
+LinkLook WindowOnDesktop::seenLinkLook()
+{
+    const QImage band = m_program->grab(LinkBand);
+    LinkLook look;
+    look.red = countInk(band, LinkRed, WindowBackground);
+    look.blue = countInk(band, LinkBlue, WindowBackground);
+    if (const auto span = inkSpan(band, WindowBackground)) {
+        look.inkLeft = LinkBand.left() + span->first;
+        look.inkRight = LinkBand.left() + span->second;
+    }
+    return look;
+}
+
+void WindowOnDesktop::ping()
+{
+    const auto answer = m_desktop.ping(m_program->window(), PingTimeout);
+    QVERIFY2(answer.has_value(), "the program did not answer a ping");
+}
+
+// Starts a walk that runs 20 s and waits until it pauses after its first
+// step, when the swatch shows the colour of the count 2.
+void WindowOnDesktop::startLongWalk()
+{
+    m_program->click(onPicture1(InsideTheSet));
+    QVERIFY2(waitUntil([this] { return swatchIs(paletteColour(3)); }, ShowTimeout, 10),
+             "the walk from inside the set did not reach its first pause");
+}
+
+void WindowOnDesktop::titleAndClientSize()
+{
+    QCOMPARE(m_desktop.utf8Text(m_program->window(), "_NET_WM_NAME"), Title);
+    QCOMPARE(m_desktop.latin1Text(m_program->window(), "WM_NAME"), Title);
+    QCOMPARE(m_program->clientRect().size(), ClientSize);
+}
+
+void WindowOnDesktop::setPictures()
+{
+    const QImage left = m_program->grab(Picture1Area);
+    QVERIFY2(countDifferences(left, colourPicture()) == 0,
+             qPrintable(describeDifferences(left, colourPicture(), Picture1Area.topLeft())));
+    const QImage right = m_program->grab(Picture2Area);
+    QVERIFY2(countDifferences(right, greyPicture()) == 0,
+             qPrintable(describeDifferences(right, greyPicture(), Picture2Area.topLeft())));
+}
+
+void WindowOnDesktop::startingLook_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRgb>("colour");
+    QTest::addColumn<int>("atLeast"); // pixels of text in that colour; 0: the whole area is that colour
+
+    QTest::newRow("bare background between the texts") << QRect(356, 436, 120, 70) << WindowBackground << 0;
+    QTest::newRow("bare background under the canvases") << QRect(0, 401, 448, 15) << WindowBackground << 0;
+    QTest::newRow("step counter empty on brown") << inside(LbltappeRect) << CaptionBrown << 0;
+    QTest::newRow("swatch black") << inside(Label4Rect) << Black << 0;
+    QTest::newRow("steps caption in brown") << Label1Rect << CaptionBrown << 40;
+    QTest::newRow("colour caption in purple") << QRect(600, 408, 100, 25) << CaptionPurple << 40;
+    QTest::newRow("colour rule in brown") << Label5Rect << CaptionBrown << 300;
+    QTest::newRow("help text in black") << QRect(8, 416, 345, 90) << Black << 300;
+    QTest::newRow("site caption in blue") << Label6Band << LinkBlue << 40;
+    QTest::newRow("link in blue") << LinkBand << LinkBlue << 40;
+}
+
+void WindowOnDesktop::startingLook()
+{
+    QFETCH(QRect, area);
+    QFETCH(QRgb, colour);
+    QFETCH(int, atLeast);
+    const QImage seen = m_program->grab(area);
+    if (atLeast == 0) {
+        const int count = countColour(seen, colour);
+        QVERIFY2(count == area.width() * area.height(), qPrintable(QStringLiteral("%1 of %2 pixels are %3")
+                                                                       .arg(count)
+                                                                       .arg(area.width() * area.height())
+                                                                       .arg(rgbText(colour))));
+    } else {
+        const int count = countInk(seen, colour, WindowBackground);
+        QVERIFY2(count >= atLeast,
+                 qPrintable(QStringLiteral("only %1 pixels of text in %2").arg(count).arg(rgbText(colour))));
+    }
+}
+
+void WindowOnDesktop::walk_data()
+{
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("modifier");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QRgb>("colour");
+
+    QTest::newRow("immediate escape at the top-left pixel")
+        << QPoint(0, 0) << 1 << QString() << 1 << paletteColour(2);
+    QTest::newRow("escape at the first step from the right edge")
+        << QPoint(397, 198) << 1 << QString() << 2 << paletteColour(3);
+    QTest::newRow("escape after nine steps") << QPoint(215, 131) << 1 << QString() << 9 << paletteColour(10);
+    QTest::newRow("right button with Shift, eight steps")
+        << QPoint(187, 96) << 3 << QStringLiteral("Shift_L") << 8 << paletteColour(9);
+    QTest::newRow("middle button with Control, ten steps")
+        << QPoint(236, 145) << 2 << QStringLiteral("Control_L") << 10 << paletteColour(11);
+}
+
+void WindowOnDesktop::walk()
+{
+    QFETCH(QPoint, press);
+    QFETCH(int, button);
+    QFETCH(QString, modifier);
+    QFETCH(int, steps);
+    QFETCH(QRgb, colour);
+    const WalkOutcome outcome = walkFrom(press);
+    QCOMPARE(outcome.steps, steps); // the table agrees with the rules
+    QCOMPARE(outcome.colour, colour);
+
+    // The press marks its pixel in the drawing colour the canvas starts with.
+    const QByteArray key = modifier.toLatin1();
+    if (!key.isEmpty())
+        m_desktop.setKey(key.constData(), true);
+    m_program->press(onPicture1(press), button);
+    QVERIFY2(
+        waitUntil([&] { return m_program->pixel(onPicture1(press)) == StartingDrawing; }, ShowTimeout),
+        qPrintable(
+            QStringLiteral("the press is not marked: %1").arg(rgbText(m_program->pixel(onPicture1(press))))));
+    m_program->release(button);
+    if (!key.isEmpty())
+        m_desktop.setKey(key.constData(), false);
+
+    waitForOutcome(press, outcome);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The count, the mark seen through the sight's window and nothing else
+    // drawn on the right canvas.
+    QCOMPARE(stepLabelDigits(), QString::number(steps));
+    const QRect mark(press - QPoint(1, 1), QSize(3, 3));
+    const std::vector<QRect> drawn = {mark, outcome.immediate ? QRect() : sightRect(press)};
+    const QImage right = withMasks(m_program->grab(Picture2Area), drawn);
+    const QImage wanted = withMasks(greyPicture(), drawn);
+    QVERIFY2(countDifferences(right, wanted) == 0,
+             qPrintable(describeDifferences(right, wanted, Picture2Area.topLeft())));
+
+    // Every orbit point on the left canvas has its red circle.
+    const QImage left = m_program->grab(Picture1Area);
+    const QRect canvas(QPoint(0, 0), Picture1Area.size());
+    for (const QPoint &point : outcome.orbit) {
+        if (!canvas.contains(point))
+            continue;
+        const QImage around = left.copy(QRect(point - QPoint(1, 1), QSize(3, 3)) & canvas);
+        QVERIFY2(
+            countColour(around, PointRed) > 0,
+            qPrintable(QStringLiteral("no red circle at orbit point (%1,%2)").arg(point.x()).arg(point.y())));
+    }
+
+    // The next press marks in the colour the walk drew with last; released
+    // off the canvas it completes no click, so no walk restores the canvas.
+    m_program->press(onPicture1(QuietCorner));
+    QVERIFY2(waitUntil([&] { return m_program->pixel(onPicture1(QuietCorner)) == outcome.lastDrawing; },
+                       ShowTimeout),
+             qPrintable(
+                 QStringLiteral("the next press is marked %1, not %2")
+                     .arg(rgbText(m_program->pixel(onPicture1(QuietCorner))), rgbText(outcome.lastDrawing))));
+    m_program->moveTo(OffTheCanvas);
+    m_program->release();
+    ping();
+    QVERIFY(!waitUntil([&] { return m_program->pixel(onPicture1(QuietCorner)) != outcome.lastDrawing; },
+                       QuietSpell));
+    QCOMPARE(stepLabelDigits(), QString::number(steps));
+}
+
+void WindowOnDesktop::linkLook_data()
+{
+    QTest::addColumn<bool>("startHighlighted");
+    QTest::addColumn<QPoint>("target");
+    QTest::addColumn<bool>("highlighted");
+
+    QTest::newRow("over the link: red and bold") << false << OverLink << true;
+    QTest::newRow("over the bare background: blue again") << true << BareBackground << false;
+    QTest::newRow("onto the text around it: stays red") << true << OverLabel2 << true;
+    QTest::newRow("onto the site caption: stays red") << true << OverLabel6 << true;
+    QTest::newRow("onto the left canvas: stays red") << true << QPoint(200, 200) << true;
+    QTest::newRow("onto the right canvas: stays red") << true << QPoint(600, 200) << true;
+    QTest::newRow("out of the window: stays red") << true << QPoint(820, 300) << true;
+    QTest::newRow("bare background while blue: stays blue") << false << BareBackground << false;
+    QTest::newRow("bare strip at the left edge: blue again") << true << BareLeftEdge << false;
+}
+
+void WindowOnDesktop::linkLook()
+{
+    QFETCH(bool, startHighlighted);
+    QFETCH(QPoint, target);
+    QFETCH(bool, highlighted);
+
+    const LinkLook regular = seenLinkLook();
+    QVERIFY2(regular.normal(), "the link does not start blue");
+    if (startHighlighted) {
+        m_program->moveTo(OverLink);
+        QVERIFY(waitUntil([this] { return seenLinkLook().highlighted(); }, ShowTimeout));
+    }
+    const LinkLook before = seenLinkLook();
+    m_program->moveTo(target);
+    if (highlighted != startHighlighted) {
+        QVERIFY2(
+            waitUntil([&] { return highlighted ? seenLinkLook().highlighted() : seenLinkLook().normal(); },
+                      ShowTimeout),
+            "the link's look did not change");
+    } else {
+        ping();
+        QVERIFY2(
+            !waitUntil([&] { return seenLinkLook().red != before.red || seenLinkLook().blue != before.blue; },
+                       QuietSpell),
+            "the link's look changed");
+    }
+    const LinkLook after = seenLinkLook();
+    // Bold is wider; the left edge stays.
+    if (highlighted)
+        QVERIFY2(after.inkRight - after.inkLeft > regular.inkRight - regular.inkLeft,
+                 qPrintable(QStringLiteral("red text %1 px wide, blue %2 px")
+                                .arg(after.inkRight - after.inkLeft)
+                                .arg(regular.inkRight - regular.inkLeft)));
+    else
+        QCOMPARE(after.inkRight, regular.inkRight);
+    QVERIFY(std::abs(after.inkLeft - regular.inkLeft) <= 1);
+    QVERIFY(after.inkLeft >= LinkTopLeft.x());
+}
+
+void WindowOnDesktop::linkOpensPage_data()
+{
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<bool>("duringWalk");
+
+    QTest::newRow("one click") << 1 << false;
+    QTest::newRow("three quick clicks") << 3 << false;
+    QTest::newRow("a click during a walk") << 1 << true;
+}
+
+void WindowOnDesktop::linkOpensPage()
+{
+    QFETCH(int, clicks);
+    QFETCH(bool, duringWalk);
+
+    const QPoint walkPress(215, 131);
+    if (duringWalk) {
+        m_program->click(onPicture1(walkPress));
+        QVERIFY(waitUntil([this] { return swatchIs(paletteColour(3)); }, ShowTimeout, 10));
+    }
+    for (int i = 0; i < clicks; ++i)
+        m_program->click(OverLink);
+    QVERIFY2(waitUntil([&] { return openedAddresses().size() >= clicks; }, ShowTimeout, 10),
+             qPrintable(QStringLiteral("the desktop was asked %1 times, not %2")
+                            .arg(openedAddresses().size())
+                            .arg(clicks)));
+    ping();
+    waitUntil([&] { return openedAddresses().size() > clicks; }, QuietSpell);
+    const QStringList opened = openedAddresses();
+    QCOMPARE(opened.size(), clicks);
+    for (const QString &request : opened)
+        QCOMPARE(request, PageAddress); // one argument, exactly the page
+
+    if (duringWalk) {
+        waitForOutcome(walkPress, walkFrom(walkPress));
+        QCOMPARE(stepLabelDigits(), QString::number(walkFrom(walkPress).steps));
+    }
+}
+
+void WindowOnDesktop::repaintKeepsDrawing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("minimized and restored") << QStringLiteral("minimize");
+    QTest::newRow("covered by another window") << QStringLiteral("cover");
+    QTest::newRow("shrunk and widened again") << QStringLiteral("resize");
+}
+
+void WindowOnDesktop::repaintKeepsDrawing()
+{
+    QFETCH(QString, how);
+
+    const QPoint press(215, 131);
+    m_program->click(onPicture1(press));
+    waitForOutcome(press, walkFrom(press));
+    if (QTest::currentTestFailed())
+        return;
+    m_program->moveTo(OverLink);
+    QVERIFY(waitUntil([this] { return seenLinkLook().highlighted(); }, ShowTimeout));
+    const QImage before = m_program->grabClient();
+    QCOMPARE(before.size(), ClientSize);
+    QVERIFY(countDifferences(m_program->grab(Picture1Area), colourPicture()) > 0); // there is a drawing
+
+    const XWindow window = m_program->window();
+    if (how == QLatin1String("minimize")) {
+        m_desktop.iconify(window);
+        QVERIFY2(waitUntil([&] { return !m_desktop.isViewable(window) && m_desktop.wmState(window) == 3; },
+                           ShowTimeout),
+                 "the window did not minimize");
+        m_desktop.restore(window);
+        QVERIFY2(waitUntil([&] { return m_desktop.isViewable(window); }, ShowTimeout),
+                 "the window did not come back");
+    } else if (how == QLatin1String("cover")) {
+        const QRect client = m_program->clientRect();
+        const XWindow cover = m_desktop.createCover(client.adjusted(-5, -5, 5, 5));
+        QVERIFY(waitUntil([&] { return m_desktop.grab(client).pixel(300, 300) == 0xffffffff; }, ShowTimeout));
+        m_desktop.destroyWindow(cover);
+    } else {
+        m_desktop.resize(window, QSize(300, 200));
+        QVERIFY(waitUntil([&] { return m_program->clientRect().size() == QSize(300, 200); }, ShowTimeout));
+        m_desktop.resize(window, ClientSize);
+        QVERIFY(waitUntil([&] { return m_program->clientRect().size() == ClientSize; }, ShowTimeout));
+    }
+    const bool kept =
+        waitUntil([&] { return countDifferences(m_program->grabClient(), before) == 0; }, ShowTimeout, 20);
+    QVERIFY2(kept, qPrintable(describeDifferences(m_program->grabClient(), before, {})));
+}
+
+void WindowOnDesktop::screenshotAfterWalk()
+{
+    const QPoint press(215, 131);
+    m_program->click(onPicture1(press));
+    waitForOutcome(press, walkFrom(press));
+    if (QTest::currentTestFailed())
+        return;
+    const XWindow frame = m_desktop.frameOf(m_program->window());
+    const QImage shot = m_desktop.grab(m_desktop.rootRect(frame).value_or(QRect()));
+    QVERIFY(shot.width() >= ClientSize.width() && shot.height() >= ClientSize.height());
+    const QString file =
+        QDir(qEnvironmentVariable("E2E_OUTPUT", QDir::tempPath())).filePath("screenshot.png");
+    QVERIFY2(shot.save(file, "PNG", 9), qPrintable(file));
+    QCOMPARE(QImage(file), shot);
+    qInfo("screenshot: %s", qPrintable(file));
+}
+
+void WindowOnDesktop::closeEndsProgram_data()
+{
+    QTest::addColumn<int>("walks"); // running, nested, when the close comes
+    QTest::addColumn<bool>("byWindowManager");
+
+    QTest::newRow("idle") << 0 << false;
+    QTest::newRow("during a walk") << 1 << false;
+    QTest::newRow("during walks nested five deep") << 5 << false;
+    QTest::newRow("by the desktop's close command during a walk") << 1 << true;
+}
+
+void WindowOnDesktop::closeEndsProgram()
+{
+    QFETCH(int, walks);
+    QFETCH(bool, byWindowManager);
+
+    if (walks > 0)
+        startLongWalk();
+    // Each answer to a ping comes from the pause of the walk just started.
+    for (int i = 1; i < walks; ++i) {
+        m_program->click(onPicture1(InsideTheSet));
+        ping();
+    }
+    if (QTest::currentTestFailed())
+        return;
+    const double start = now();
+    if (byWindowManager)
+        m_desktop.askWindowManagerToClose(m_program->window());
+    else
+        m_desktop.askToClose(m_program->window());
+    ExitResult exit = m_program->waitForExit(ExitTimeout);
+    exit.seconds = now() - start;
+    qInfo("closed after %.3f s", exit.seconds);
+    QVERIFY2(exit.ended, "the program is still running");
+    QVERIFY2(!exit.crashed, "the program crashed");
+    QCOMPARE(exit.status, 0);
+    QVERIFY2(exit.seconds < CloseBound, qPrintable(QStringLiteral("the close took %1 s").arg(exit.seconds)));
+}
+
+QTEST_MAIN(WindowOnDesktop)
+#include "tst_e2e_window.moc"
