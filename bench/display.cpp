@@ -57,12 +57,12 @@ VirtualDisplay::VirtualDisplay(const std::vector<int> &cpus, const std::string &
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         throw std::runtime_error("pipe failed");
-    ChildSpec spec;
-    spec.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"};
-    spec.cpus = cpus;
-    spec.logFile = logFile;
-    spec.passFd = pipeFds[1];
-    m_server = std::make_unique<Child>(spec);
+    ChildLaunch launch;
+    launch.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"};
+    launch.cpus = cpus;
+    launch.logFile = logFile;
+    launch.passFd = pipeFds[1];
+    m_server = std::make_unique<Child>(launch);
     close(pipeFds[1]);
     try {
         m_name = ":" + readDisplayNumber(pipeFds[0], *m_server);

@@ -50,14 +50,14 @@ namespace {
 
 std::unique_ptr<Child> launch(Session &session, const Subject &subject)
 {
-    ChildSpec spec;
-    spec.argv = subject.command;
-    spec.setEnv = {"DISPLAY=" + session.display.name(), "QT_QPA_PLATFORM=xcb",
-                   "XDG_RUNTIME_DIR=" + session.runtimeDir};
-    spec.unsetEnv = {"WAYLAND_DISPLAY", "SESSION_MANAGER", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"};
-    spec.cpus = session.cpus;
-    spec.logFile = logFileOf(session, subject);
-    return std::make_unique<Child>(spec);
+    ChildLaunch launch;
+    launch.argv = subject.command;
+    launch.setEnv = {"DISPLAY=" + session.display.name(), "QT_QPA_PLATFORM=xcb",
+                     "XDG_RUNTIME_DIR=" + session.runtimeDir};
+    launch.unsetEnv = {"WAYLAND_DISPLAY", "SESSION_MANAGER", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"};
+    launch.cpus = session.cpus;
+    launch.logFile = logFileOf(session, subject);
+    return std::make_unique<Child>(launch);
 }
 
 bool rowMatches(const QImage &strip, int offset, const QImage &picture, int row)

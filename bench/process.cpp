@@ -39,21 +39,21 @@ cpu_set_t toCpuSet(const std::vector<int> &cpus)
     return set;
 }
 
-std::vector<std::string> childEnvironment(const ChildSpec &spec)
+std::vector<std::string> childEnvironment(const ChildLaunch &launch)
 {
     std::vector<std::string> env;
     for (char **entry = environ; *entry != nullptr; ++entry) {
         const std::string item(*entry);
         const std::string name = item.substr(0, item.find('='));
         bool dropped = false;
-        for (const std::string &unset : spec.unsetEnv)
+        for (const std::string &unset : launch.unsetEnv)
             dropped = dropped || name == unset;
-        for (const std::string &set : spec.setEnv)
+        for (const std::string &set : launch.setEnv)
             dropped = dropped || name == set.substr(0, set.find('='));
         if (!dropped)
             env.push_back(item);
     }
-    env.insert(env.end(), spec.setEnv.begin(), spec.setEnv.end());
+    env.insert(env.end(), launch.setEnv.begin(), launch.setEnv.end());
     return env;
 }
 
@@ -99,18 +99,18 @@ void setCpus(const std::vector<int> &cpus)
         throw systemError("sched_setaffinity");
 }
 
-Child::Child(const ChildSpec &spec)
+Child::Child(const ChildLaunch &launch)
 {
     // Everything the child needs is made before the fork.
-    std::vector<std::string> argv = spec.argv;
-    std::vector<std::string> env = childEnvironment(spec);
+    std::vector<std::string> argv = launch.argv;
+    std::vector<std::string> env = childEnvironment(launch);
     std::vector<char *> argvPointers = pointers(argv);
     std::vector<char *> envPointers = pointers(env);
-    const cpu_set_t cpus = toCpuSet(spec.cpus);
-    const bool pinned = !spec.cpus.empty();
-    const int log = open(spec.logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const cpu_set_t cpus = toCpuSet(launch.cpus);
+    const bool pinned = !launch.cpus.empty();
+    const int log = open(launch.logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (log < 0)
-        throw systemError("cannot open " + spec.logFile);
+        throw systemError("cannot open " + launch.logFile);
     const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
 
     m_startedAt = now();
@@ -121,8 +121,8 @@ Child::Child(const ChildSpec &spec)
         dup2(devNull, STDIN_FILENO);
         dup2(log, STDOUT_FILENO);
         dup2(log, STDERR_FILENO);
-        if (spec.passFd >= 0)
-            dup2(spec.passFd, PassedFd);
+        if (launch.passFd >= 0)
+            dup2(launch.passFd, PassedFd);
         setpgid(0, 0);
         execvpe(argvPointers[0], argvPointers.data(), envPointers.data());
         _exit(127);

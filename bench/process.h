@@ -17,7 +17,7 @@ void sleepFor(double seconds);
 std::vector<int> allowedCpus();
 void setCpus(const std::vector<int> &cpus);
 
-struct ChildSpec {
+struct ChildLaunch {
     std::vector<std::string> argv;     // argv[0] is looked up in PATH
     std::vector<std::string> setEnv;   // "NAME=value", added to a cleaned copy of ours
     std::vector<std::string> unsetEnv; // names dropped from it
@@ -30,7 +30,7 @@ struct ChildSpec {
 class Child
 {
 public:
-    explicit Child(const ChildSpec &spec);
+    explicit Child(const ChildLaunch &launch);
     ~Child();
     Child(const Child &) = delete;
     Child &operator=(const Child &) = delete;
