@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTest>
 
 namespace e2e {
 
@@ -18,6 +19,36 @@ QString sessionFolder()
 {
     const QString folder = qEnvironmentVariable("E2E_SESSION");
     return folder.isEmpty() ? QDir::tempPath() : folder;
+}
+
+QStringList openedAddresses()
+{
+    QFile file(qEnvironmentVariable("E2E_OPENED"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    lines.removeAll(QString());
+    return lines;
+}
+
+void endProgram(Desktop &desktop, std::unique_ptr<ProgramRun> &program)
+{
+    if (QTest::currentTestFailed() && program && program->isRunning())
+        qInfo("failure screenshot: %s",
+              qPrintable(program->saveScreenshot(QStringLiteral("%1-%2").arg(
+                  QLatin1String(QTest::currentTestFunction()), QLatin1String(QTest::currentDataTag())))));
+    desktop.releaseAll();
+    const std::unique_ptr<ProgramRun> run = std::move(program);
+    if (!run)
+        return;
+    if (run->isRunning()) {
+        const ExitResult exit = run->close(ExitTimeout);
+        QVERIFY2(exit.ended, "the program did not end after a close request");
+        QVERIFY2(!exit.crashed, "the program crashed on closing");
+        QCOMPARE(exit.status, 0);
+    }
+    const QByteArray printed = run->errorOutput();
+    QVERIFY2(printed.isEmpty(), printed.constData());
 }
 
 ProgramRun::ProgramRun(Desktop &desktop) : m_desktop(desktop) {}

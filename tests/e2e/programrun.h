@@ -16,6 +16,9 @@
 
 namespace e2e {
 
+// How long a closed program may take to end before it counts as hung.
+inline constexpr double ExitTimeout = 10.0;
+
 struct ExitResult {
     bool ended = false;   // the process ended within the time allowed
     bool crashed = false; // ended by a signal
@@ -73,5 +76,14 @@ private:
 
 // The folder for files of this run (E2E_SESSION, or a temporary folder).
 QString sessionFolder();
+
+// The addresses that the stand-in URL opener (its record is E2E_OPENED) was
+// asked to open, in order.
+QStringList openedAddresses();
+
+// Ends a test's program the way every test ends it: a screenshot when the
+// test failed, then a close request, after which the program must end with
+// status 0, not crash, and have printed nothing. Reports through QtTest.
+void endProgram(Desktop &desktop, std::unique_ptr<ProgramRun> &program);
 
 } // namespace e2e

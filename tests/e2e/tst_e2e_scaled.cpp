@@ -17,7 +17,6 @@ namespace {
 constexpr double Scale = 1.5;
 constexpr double StartTimeout = 30.0;
 constexpr double ShowTimeout = 10.0;
-constexpr double ExitTimeout = 10.0;
 constexpr double PingTimeout = 5.0;
 constexpr double StepSeconds = 0.2;
 constexpr double SightSlack =
@@ -69,25 +68,7 @@ void ScaledDisplay::init()
     QVERIFY(waitUntil([this] { return swatchIs(Black); }, ShowTimeout, 20));
 }
 
-void ScaledDisplay::cleanup()
-{
-    if (QTest::currentTestFailed() && m_program && m_program->isRunning())
-        qInfo("failure screenshot: %s",
-              qPrintable(m_program->saveScreenshot(QStringLiteral("%1-%2").arg(
-                  QLatin1String(QTest::currentTestFunction()), QLatin1String(QTest::currentDataTag())))));
-    m_desktop.releaseAll();
-    if (m_program && m_program->isRunning()) {
-        const ExitResult exit = m_program->close(ExitTimeout);
-        QVERIFY2(exit.ended, "the program did not end after a close request");
-        QVERIFY2(!exit.crashed, "the program crashed on closing");
-        QCOMPARE(exit.status, 0);
-    }
-    if (m_program) {
-        const QByteArray printed = m_program->errorOutput();
-        QVERIFY2(printed.isEmpty(), printed.constData());
-    }
-    m_program.reset();
-}
+void ScaledDisplay::cleanup() { endProgram(m_desktop, m_program); }
 
 bool ScaledDisplay::swatchIs(QRgb colour)
 {

@@ -25,7 +25,6 @@ const QString PageAddress = QStringLiteral(SITE_ADDRESS "/FRATTALI/Mand.htm");
 
 constexpr double StartTimeout = 30.0;
 constexpr double ShowTimeout = 10.0;
-constexpr double ExitTimeout = 10.0;
 // A press must show on the screen within this: a frame or two, with room
 // for a loaded machine and a sanitizer build, yet less than one pause of a
 // walk, so that a program that took input only between steps would fail.
@@ -41,16 +40,6 @@ constexpr int UnwindRowStep = 4;      // rows between the presses that end the n
 
 constexpr QPoint InsideTheSet(199, 198);
 constexpr QPoint OffTheCanvas(200, 408);
-
-QStringList openedAddresses()
-{
-    QFile file(qEnvironmentVariable("E2E_OPENED"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    lines.removeAll(QString());
-    return lines;
-}
 
 void pace(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
@@ -130,13 +119,7 @@ void InputStorm::initTestCase()
     QVERIFY(m_bounded.size() > 20);
 }
 
-void InputStorm::cleanup()
-{
-    if (QTest::currentTestFailed() && m_program && m_program->isRunning())
-        qInfo("failure screenshot: %s", qPrintable(m_program->saveScreenshot(QStringLiteral("storm"))));
-    m_desktop.releaseAll();
-    m_program.reset();
-}
+void InputStorm::cleanup() { endProgram(m_desktop, m_program); }
 
 void InputStorm::storm()
 {

@@ -25,7 +25,6 @@ const QString PageAddress = QStringLiteral(SITE_ADDRESS "/FRATTALI/Mand.htm");
 constexpr double StartTimeout = 30.0;
 constexpr double ShowTimeout = 10.0; // for a change on the screen to appear
 constexpr double CloseBound = 1.0;   // a close ends the process within a second
-constexpr double ExitTimeout = 10.0; // beyond that it counts as hung
 constexpr double PingTimeout = 5.0;
 constexpr double QuietSpell = 0.3; // how long nothing may change after a move that changes nothing
 constexpr double StepSeconds = 0.2;
@@ -40,16 +39,6 @@ constexpr QPoint InsideTheSet(199, 198);
 constexpr QPoint QuietCorner(20, 20);
 // Below the left canvas: a release there completes no click.
 constexpr QPoint OffTheCanvas(200, 408);
-
-QStringList openedAddresses()
-{
-    QFile file(qEnvironmentVariable("E2E_OPENED"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    lines.removeAll(QString());
-    return lines;
-}
 
 QImage withMasks(QImage image, const std::vector<QRect> &masks)
 {
@@ -156,25 +145,7 @@ void WindowOnDesktop::init()
     waitUntil([this] { return picturesShown(); }, ShowTimeout, 20);
 }
 
-void WindowOnDesktop::cleanup()
-{
-    if (QTest::currentTestFailed() && m_program && m_program->isRunning())
-        qInfo("failure screenshot: %s",
-              qPrintable(m_program->saveScreenshot(QStringLiteral("%1-%2").arg(
-                  QLatin1String(QTest::currentTestFunction()), QLatin1String(QTest::currentDataTag())))));
-    m_desktop.releaseAll();
-    if (m_program && m_program->isRunning()) {
-        const ExitResult exit = m_program->close(ExitTimeout);
-        QVERIFY2(exit.ended, "the program did not end after a close request");
-        QVERIFY2(!exit.crashed, "the program crashed on closing");
-        QCOMPARE(exit.status, 0);
-    }
-    if (m_program) {
-        const QByteArray printed = m_program->errorOutput();
-        QVERIFY2(printed.isEmpty(), printed.constData());
-    }
-    m_program.reset();
-}
+void WindowOnDesktop::cleanup() { endProgram(m_desktop, m_program); }
 
 bool WindowOnDesktop::picturesShown()
 {
