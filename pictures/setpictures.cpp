@@ -2,6 +2,8 @@
 
 #include "explorer/rules.h"
 
+#include <QPainter>
+
 #if defined(__linux__)
 #include <sched.h>
 #endif
@@ -290,32 +292,67 @@ QImage sightPicture()
     return image;
 }
 
+namespace {
+
+// The icon's badge, in pixels of the 16-pixel icon measured from its top-left
+// corner: a red disc on a dark blue field, ringed by dark red, with a white
+// shine. The 16-pixel icon lights three whole pixels for the shine; larger
+// renders draw a disc of the same area about their middle.
+constexpr int IconSize = 16;
+constexpr double BadgeCentre = 8.0;
+constexpr double BadgeRadius = 5.2;
+constexpr double RimRadius = 6.6;
+constexpr double ShineCentre = 5.17;
+constexpr double ShineRadius = 1.0;
+constexpr std::size_t FieldIndex = 1;  // dark blue
+constexpr std::size_t RimIndex = 4;    // dark red
+constexpr std::size_t BadgeIndex = 12; // red
+constexpr std::size_t ShineIndex = 15; // white
+
+QColor paletteColour(std::size_t index)
+{
+    const Rgb c = Palette16[index];
+    return {c.red, c.green, c.blue};
+}
+
+} // namespace
+
 QImage windowIcon()
 {
-    constexpr int Size = 16;
-    constexpr uint FieldIndex = 1;  // dark blue
-    constexpr uint RimIndex = 4;    // dark red
-    constexpr uint BadgeIndex = 12; // red
-    constexpr uint ShineIndex = 15; // white
-    constexpr double Centre = 7.5;
-    constexpr double BadgeRadius = 5.2;
-    constexpr double RimRadius = 6.6;
-
-    QImage icon(Size, Size, QImage::Format_Indexed8);
+    QImage icon(IconSize, IconSize, QImage::Format_Indexed8);
     QList<QRgb> table;
     for (const Rgb &c : Palette16)
         table.append(toQRgb(c));
     icon.setColorTable(table);
-    for (int y = 0; y < Size; ++y) {
-        for (int x = 0; x < Size; ++x) {
-            const double d = std::hypot(x - Centre, y - Centre);
-            const uint index = d <= BadgeRadius ? BadgeIndex : d <= RimRadius ? RimIndex : FieldIndex;
-            icon.setPixel(x, y, index);
+    for (int y = 0; y < IconSize; ++y) {
+        for (int x = 0; x < IconSize; ++x) {
+            // Pixel (x, y) is taken at its middle.
+            const double d = std::hypot(x + 0.5 - BadgeCentre, y + 0.5 - BadgeCentre);
+            const std::size_t index = d <= BadgeRadius ? BadgeIndex : d <= RimRadius ? RimIndex : FieldIndex;
+            icon.setPixel(x, y, static_cast<uint>(index));
         }
     }
     for (const auto &[x, y] : {std::pair{5, 4}, std::pair{4, 5}, std::pair{5, 5}})
-        icon.setPixel(x, y, ShineIndex);
+        icon.setPixel(x, y, static_cast<uint>(ShineIndex));
     return icon;
+}
+
+QImage badgeIcon(int size)
+{
+    const double scale = static_cast<double>(size) / IconSize;
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(paletteColour(FieldIndex));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const auto disc = [&](double centre, double radius, std::size_t colour) {
+        painter.setBrush(paletteColour(colour));
+        painter.drawEllipse(QPointF(centre * scale, centre * scale), radius * scale, radius * scale);
+    };
+    disc(BadgeCentre, RimRadius, RimIndex);
+    disc(BadgeCentre, BadgeRadius, BadgeIndex);
+    disc(ShineCentre, ShineRadius, ShineIndex);
+    return image;
 }
 
 } // namespace mandel

@@ -56,6 +56,9 @@ QImage colourSetPicture(const SampleCounts &samples); // 398 x 397, RGB
 QImage greySetPicture(const SampleCounts &samples);   // 397 x 396, grey levels
 QImage sightPicture();                                // 32 x 32 with transparency
 QImage windowIcon();                                  // 16 x 16, 16 colours
+// The window icon's badge drawn smoothly at size x size, for the desktop's
+// larger icons.
+QImage badgeIcon(int size);
 
 // The grey level of a sample.
 int greyLevel(Escape e);
