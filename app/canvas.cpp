@@ -13,6 +13,10 @@ constexpr int BorderWidth = 2; // the sunken panel's width on every side
 constexpr int ModifierShift = 25;
 
 int toPixel(float v) { return static_cast<int>(roundHalfEven(v)); }
+
+// The pixels that a one-pixel pen can touch when it draws the outline of
+// `shape`, with a pixel to spare for the rasteriser's rounding.
+QRect touched(const QRectF &shape) { return shape.normalized().adjusted(-2, -2, 2, 2).toAlignedRect(); }
 } // namespace
 
 class Canvas::Area : public QWidget
@@ -82,7 +86,7 @@ void Canvas::drawCircle(float centreX, float centreY, float radius)
     painter.setPen(QPen(m_drawColour, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(QPointF(centreX, centreY), radius, radius);
-    m_area->update();
+    m_area->update(touched({centreX - radius, centreY - radius, 2 * radius, 2 * radius}));
 }
 
 void Canvas::drawPixel(float x, float y) { drawPixel(x, y, m_drawColour); }
@@ -101,7 +105,7 @@ void Canvas::drawLine(float x1, float y1, float x2, float y2, const QColor &colo
     QPainter painter(&m_surface);
     painter.setPen(QPen(colour, 1));
     painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
-    m_area->update();
+    m_area->update(touched(QRectF(QPointF(x1, y1), QPointF(x2, y2))));
 }
 
 void Canvas::restore()

@@ -5,12 +5,11 @@
 #include "app/linklabel.h"
 #include "app/sightimage.h"
 
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QLabel>
-#include <QTimer>
+#include "explorer/clock.h"
 
-#include <chrono>
+#include <QCloseEvent>
+#include <QLabel>
+
 #include <cmath>
 
 namespace mandel {
@@ -94,7 +93,7 @@ WindowPictures WindowPictures::make()
 Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_pauseSeconds(pauseSeconds)
+      m_walks(pauseSeconds)
 {
     setWindowTitle(QStringLiteral("Mandelbrot Vorbel - dal sito ") + QLatin1String(siteAddress));
     setWindowIcon(QIcon(QPixmap::fromImage(pictures.icon)));
@@ -181,6 +180,10 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
     connect(Picture1, &Canvas::click, this, &Form1::picture1_Click);
     connect(lblSito, &LinkLabel::mouseMoved, this, &Form1::lblSito_MouseMove);
     connect(lblSito, &LinkLabel::clicked, this, &Form1::lblSito_Click);
+
+    m_walkTimer.setSingleShot(true);
+    m_walkTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_walkTimer, &QTimer::timeout, this, &Form1::walkTimer_Timer);
 }
 
 void Form1::mouseMoveEvent(QMouseEvent *) { Form_MouseMove(); }
@@ -188,6 +191,8 @@ void Form1::mouseMoveEvent(QMouseEvent *) { Form_MouseMove(); }
 void Form1::closeEvent(QCloseEvent *event)
 {
     m_closing = true;
+    m_walkTimer.stop();
+    m_walks.clear();
     event->accept();
 }
 
@@ -197,7 +202,25 @@ void Form1::picture1_MouseDown(int, int, float x, float y)
     Picture1->drawPixel(x, y);
 }
 
-void Form1::picture1_Click() { walkOrbit(m_state, *this, m_pauseSeconds); }
+void Form1::picture1_Click()
+{
+    if (!m_closing)
+        scheduleWalk(m_walks.click(m_state, *this, monotonicSeconds()));
+}
+
+void Form1::walkTimer_Timer() { scheduleWalk(m_walks.advance(m_state, *this, monotonicSeconds())); }
+
+// Arms the one walk timer for the innermost walk. What is already due runs
+// as soon as the pending events are handled.
+void Form1::scheduleWalk(std::optional<double> due)
+{
+    if (!due) {
+        m_walkTimer.stop();
+        return;
+    }
+    const double wait = *due - monotonicSeconds();
+    m_walkTimer.start(wait > 0.0 ? static_cast<int>(std::ceil(wait * 1000.0)) : 0);
+}
 
 void Form1::lblSito_MouseMove() { setLinkLook(HighlightedLinkLook); }
 
@@ -250,30 +273,13 @@ void Form1::moveSight(PixelPoint topLeft)
     ImgMirino->setTop(topLeft.y);
 }
 
-void Form1::setStepText(const std::string &text) { Lbltappe->setText(QString::fromStdString(text)); }
+void Form1::setStepText(const std::string &text)
+{
+    const QString shown = QString::fromStdString(text);
+    if (Lbltappe->text() != shown)
+        Lbltappe->setText(shown);
+}
 
 void Form1::setSwatch(Rgb colour) { setBackground(Label4, toQColor(colour)); }
-
-double Form1::now()
-{
-    using Seconds = std::chrono::duration<double>;
-    return std::chrono::duration_cast<Seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Waiting is left to the event loop, woken by a timer at `until`, so a pause
-// sleeps instead of polling.
-void Form1::processEvents(double until)
-{
-    const double remaining = until - now();
-    if (remaining <= 0.0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return;
-    }
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    wake.start(static_cast<int>(std::ceil(remaining * 1000.0)));
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
 
 } // namespace mandel

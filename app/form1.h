@@ -7,7 +7,10 @@
 #include "link/sitelink.h"
 #include "pictures/setpictures.h"
 
+#include <QTimer>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 
@@ -36,7 +39,9 @@ public:
     explicit Form1(const WindowPictures &pictures, double pauseSeconds = StepPause);
 
     const ExplorerState &explorerState() const { return m_state; }
-    // True once a close has been asked for; every running walk then stops.
+    // How many walks are in progress, nested ones included.
+    std::size_t walkDepth() const { return m_walks.depth(); }
+    // True once a close has been asked for; every walk is then dropped.
     bool isClosing() const { return m_closing; }
 
     Canvas *Picture1 = nullptr;
@@ -63,6 +68,8 @@ private:
     void Form_MouseMove();
 
     void setLinkLook(const LinkLook &look);
+    void walkTimer_Timer();
+    void scheduleWalk(std::optional<double> due);
 
     // WalkView
     float picture1Width() const override;
@@ -78,12 +85,10 @@ private:
     void moveSight(PixelPoint topLeft) override;
     void setStepText(const std::string &text) override;
     void setSwatch(Rgb colour) override;
-    double now() override;
-    void processEvents(double until) override;
-    bool closing() const override { return m_closing; }
 
     ExplorerState m_state;
-    double m_pauseSeconds;
+    WalkStack m_walks;
+    QTimer m_walkTimer; // due for the innermost walk only
     bool m_closing = false;
 };
 

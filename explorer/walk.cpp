@@ -9,24 +9,10 @@ constexpr std::int16_t SightOffsetRows = 15;
 constexpr float SightLeftmost = 1.0f;
 constexpr std::int16_t ImmediateCount = 1;
 
-// Waits `seconds` after a step while the window handles its events. The
-// counter and the swatch are set after the first look at the pending events
-// and again after every batch of events, since a nested walk may have changed
-// them. Returns false when the window is closing.
-bool pauseAfterStep(WalkView &view, double seconds, std::int16_t stepCount)
+void showCount(const Walk &walk, WalkView &view)
 {
-    const double start = view.now();
-    const double end = start + seconds;
-    bool firstPoll = true;
-    while (view.now() < end) {
-        view.processEvents(firstPoll ? start : end);
-        if (view.closing())
-            return false;
-        view.setStepText(countText(stepCount));
-        view.setSwatch(Palette16[static_cast<std::size_t>(escapeIndex(stepCount))]);
-        firstPoll = false;
-    }
-    return !view.closing();
+    view.setStepText(countText(walk.stepCount));
+    view.setSwatch(Palette16[static_cast<std::size_t>(escapeIndex(walk.stepCount))]);
 }
 
 void settleAtOnce(const ExplorerState &state, WalkView &view)
@@ -40,6 +26,8 @@ void settleAtOnce(const ExplorerState &state, WalkView &view)
     view.setSwatch(colour);
 }
 
+bool escaped(const Walk &walk) { return walk.newest.r >= 4.0f; }
+
 } // namespace
 
 ExplorerState selectPoint(float x, float y, float w, float h)
@@ -48,43 +36,84 @@ ExplorerState selectPoint(float x, float y, float w, float h)
     return {x, toInt16(y), c.re, c.im};
 }
 
-void walkOrbit(const ExplorerState &state, WalkView &view, double pauseSeconds)
+std::optional<double> WalkStack::click(const ExplorerState &state, WalkView &view, double now)
 {
     view.setSightVisible(false);
     view.restorePicture1();
-    const float unit = plotUnit(view.picture1Height());
+    Walk &walk = m_walks.emplace_back();
+    walk.unit = plotUnit(view.picture1Height());
     // The circle takes whatever drawing colour the canvas has now: the last
     // colour the previous walk drew with.
     view.picture1Circle(escapeCircle(view.picture1Width(), view.picture1Height()));
 
-    OrbitStep newest = orbitStep(0.0f, 0.0f, state.cReal, state.cImag);
-    const PixelPoint first = planeToPixel(newest.x, newest.y, unit, view.picture1Height());
+    walk.newest = orbitStep(0.0f, 0.0f, state.cReal, state.cImag);
+    const PixelPoint first = planeToPixel(walk.newest.x, walk.newest.y, walk.unit, view.picture1Height());
     view.setPicture1Colour(PointColour);
     view.picture1Circle({first.x, first.y, PointRadius});
-    std::int16_t stepCount = 1;
+    walk.stepCount = 1;
     view.setStepText(countText(0));
 
     if (squaredModulus(state.cReal, state.cImag) > 4.0f) {
         settleAtOnce(state, view);
-        return;
+        return endInnermost(view, now);
     }
+    step(walk, state, view, now);
+    return now;
+}
 
-    do {
-        const OrbitStep previous = newest;
-        newest = orbitStep(previous.x, previous.y, state.cReal, state.cImag);
-        const PixelPoint from = planeToPixel(previous.x, previous.y, unit, view.picture1Height());
-        const PixelPoint to = planeToPixel(newest.x, newest.y, unit, view.picture1Height());
-        view.setPicture1Colour(PointColour);
-        view.picture1Circle({to.x, to.y, PointRadius});
-        const Rgb lineColour = stepColour(stepCount);
-        view.setPicture1Colour(lineColour);
-        view.picture1Line(from, to, lineColour);
-        ++stepCount;
-        if (!pauseAfterStep(view, pauseSeconds, stepCount))
-            return;
-    } while (!(newest.r >= 4.0f || stepCount == MaxPoints));
+std::optional<double> WalkStack::advance(const ExplorerState &state, WalkView &view, double now)
+{
+    if (m_walks.empty())
+        return std::nullopt;
+    Walk &walk = m_walks.back();
+    if (now < walk.pauseEnd) {
+        if (!walk.polled)
+            showCount(walk, view);
+        walk.polled = true;
+        return walk.pauseEnd;
+    }
+    if (escaped(walk) || walk.stepCount == MaxPoints) {
+        showOutcome(state, walk.stepCount, escaped(walk), view);
+        return endInnermost(view, now);
+    }
+    // The next pause runs from when this step was due, not from when the
+    // timer woke, so late wake-ups do not add up over a walk.
+    step(walk, state, view, walk.pauseEnd);
+    return now;
+}
 
-    showOutcome(state, stepCount, newest.r >= 4.0f, view);
+// One step of the orbit, then the start of its pause. The first poll of the
+// pause is due at once, after the events already pending.
+void WalkStack::step(Walk &walk, const ExplorerState &state, WalkView &view, double due) const
+{
+    const OrbitStep previous = walk.newest;
+    walk.newest = orbitStep(previous.x, previous.y, state.cReal, state.cImag);
+    const PixelPoint from = planeToPixel(previous.x, previous.y, walk.unit, view.picture1Height());
+    const PixelPoint to = planeToPixel(walk.newest.x, walk.newest.y, walk.unit, view.picture1Height());
+    view.setPicture1Colour(PointColour);
+    view.picture1Circle({to.x, to.y, PointRadius});
+    const Rgb lineColour = stepColour(walk.stepCount);
+    view.setPicture1Colour(lineColour);
+    view.picture1Line(from, to, lineColour);
+    ++walk.stepCount;
+    walk.pauseEnd = due + m_pauseSeconds;
+    walk.polled = false;
+}
+
+// The walk below the one that ended puts its own count back at once. A pause
+// of its own that ran out meanwhile ends now, and its next pause starts when
+// it actually steps.
+std::optional<double> WalkStack::endInnermost(WalkView &view, double now)
+{
+    m_walks.pop_back();
+    if (m_walks.empty())
+        return std::nullopt;
+    Walk &below = m_walks.back();
+    showCount(below, view);
+    below.polled = true;
+    if (below.pauseEnd < now)
+        below.pauseEnd = now;
+    return below.pauseEnd;
 }
 
 PixelPoint sightPosition(float clickX, std::int16_t clickY)

@@ -8,19 +8,22 @@
 // The walk talks to the window only through WalkView, so it runs the same
 // against the real controls and against a recording stand-in in the tests.
 //
-// During each pause the window handles its pending events, so handlers run
-// nested inside a walk: a press replaces the explorer state, and the running
-// walk reads cReal and cImag afresh at every step and the press position when
-// it ends; a click starts a complete second walk inside the pause. Each walk
-// keeps its own points, count and unit on its own stack frame; only the
-// explorer state and the controls are shared. When the window starts closing
-// every walk on the stack returns at its next pause without drawing again.
+// A walk is a value, not a running function: WalkStack holds every walk in
+// progress, innermost last, and the window's one timer calls advance() when
+// the innermost one has something due. Handlers run while a walk pauses, so
+// walks nest: a press replaces the explorer state, which every walk reads
+// afresh at every step and when it ends; a click pushes a complete new walk
+// over the running ones, which wait until it is over, then put their own
+// count back and go on. Nesting costs one Walk on the heap, whatever the
+// depth, and closing is dropping the stack.
 #pragma once
 
 #include "explorer/rules.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace mandel {
 
@@ -35,7 +38,7 @@ struct ExplorerState {
 // The explorer state after a press at (x, y) on a canvas of size w x h.
 ExplorerState selectPoint(float x, float y, float w, float h);
 
-// The controls and services that a walk drives.
+// The controls that a walk drives.
 class WalkView
 {
 public:
@@ -57,14 +60,6 @@ public:
 
     virtual void setStepText(const std::string &text) = 0;
     virtual void setSwatch(Rgb colour) = 0;
-
-    // A monotonic clock in seconds.
-    virtual double now() = 0;
-    // Handles the pending events; if there are none and `until` lies ahead,
-    // sleeps until an event arrives or `until` is reached.
-    virtual void processEvents(double until) = 0;
-    // True once the window has been asked to close.
-    virtual bool closing() const = 0;
 };
 
 inline constexpr Rgb PointColour{255, 0, 0};
@@ -72,10 +67,47 @@ inline constexpr float PointRadius = 1.0f;
 inline constexpr std::int16_t MaxPoints = 100;
 inline constexpr double StepPause = 0.2; // seconds after every step of a walk
 
-// Walks the orbit of the c in `state`, which is read afresh at every use, and
-// shows the outcome. Returns early, drawing nothing more, when the view starts
-// closing during a pause.
-void walkOrbit(const ExplorerState &state, WalkView &view, double pauseSeconds);
+// One walk between two of its steps.
+struct Walk {
+    float unit = 0.0f;          // pixels per plane unit, fixed at the walk's start
+    OrbitStep newest;           // the newest orbit point and its squared modulus r
+    std::int16_t stepCount = 1; // the number of the newest point, z1 = c being 1
+    double pauseEnd = 0.0;      // when the pause after the last step is over
+    bool polled = false;        // whether that pause has shown its count yet
+};
+static_assert(sizeof(Walk) <= 128, "a nested walk must stay cheap");
+
+// The walks in progress, innermost last. Only the innermost one advances.
+// Times are monotonic seconds; every call that changes the stack returns
+// when advance() is next due, or nothing once no walk is left.
+class WalkStack
+{
+public:
+    // pauseSeconds is the wait after each step; the program uses StepPause.
+    explicit WalkStack(double pauseSeconds = StepPause) : m_pauseSeconds(pauseSeconds) {}
+
+    // A click on the left canvas: starts a walk over the running ones and
+    // takes its immediate escape or its first step at once.
+    std::optional<double> click(const ExplorerState &state, WalkView &view, double now);
+
+    // Whatever is due at `now` for the innermost walk: the count and swatch
+    // at the first poll of its pause, its next step once the pause is over,
+    // or its outcome. Early calls do nothing.
+    std::optional<double> advance(const ExplorerState &state, WalkView &view, double now);
+
+    // Drops every walk; nothing more is drawn.
+    void clear() { m_walks.clear(); }
+
+    std::size_t depth() const { return m_walks.size(); }
+    const std::vector<Walk> &walks() const { return m_walks; }
+
+private:
+    void step(Walk &walk, const ExplorerState &state, WalkView &view, double due) const;
+    std::optional<double> endInnermost(WalkView &view, double now);
+
+    std::vector<Walk> m_walks;
+    double m_pauseSeconds;
+};
 
 // The top-left corner of the sight that frames the press position
 // (clickX, clickY) on the right canvas: 15 pixels to the left of and above it,

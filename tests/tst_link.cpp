@@ -5,6 +5,7 @@
 #include "app/form1.h"
 #include "app/linklabel.h"
 #include "link/sitelink.h"
+#include "tests/support/windowtest.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -14,16 +15,7 @@
 #include <QWindow>
 
 using namespace mandel;
-
-namespace {
-
-const WindowPictures &pictures()
-{
-    static const WindowPictures made = WindowPictures::make();
-    return made;
-}
-
-} // namespace
+using namespace mandel::test;
 
 // Stands in for the desktop's browser and remembers what it was asked.
 class PageRecorder : public QObject
@@ -158,6 +150,7 @@ private slots:
     {
         QTimer::singleShot(50, form.get(), [this] { clickLink(); });
         QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, QPoint(2 + 199, 2 + 198));
+        QVERIFY(walksEnd(*form));
         QCOMPARE(recorder.opened.size(), 1);
         QCOMPARE(form->Lbltappe->text(), QString("100"));
     }

@@ -6,7 +6,9 @@
 #include <QTest>
 
 #include <functional>
+#include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
 using namespace mandel;
@@ -26,19 +28,13 @@ struct Op {
     bool visible = false;
 };
 
-// Records what a walk does to the controls. Its clock stands still except
-// while it "waits", when it jumps to the end of the wait; events scheduled
-// for a given poll run inside that poll, as the window's would.
+// Records what a walk does to the controls.
 class RecordingView : public WalkView
 {
 public:
     std::vector<Op> ops;
     Rgb colour1{0, 0, 0};
     Rgb colour2{0, 0, 0};
-    double clock = 1000.0;
-    int polls = 0;
-    bool isClosing = false;
-    std::map<int, std::function<void()>> eventsAtPoll;
 
     float picture1Width() const override { return W; }
     float picture1Height() const override { return H; }
@@ -62,15 +58,6 @@ public:
     void moveSight(PixelPoint p) override { ops.push_back({Op::MoveSight, {}, p}); }
     void setStepText(const std::string &t) override { ops.push_back({Op::Text, {}, {}, {}, t}); }
     void setSwatch(Rgb c) override { ops.push_back({Op::Swatch, c}); }
-    double now() override { return clock; }
-    void processEvents(double until) override
-    {
-        const auto event = eventsAtPoll.find(++polls);
-        if (event != eventsAtPoll.end())
-            event->second();
-        clock = std::max(clock, until);
-    }
-    bool closing() const override { return isClosing; }
 
     std::vector<Op> of(Op::Kind kind) const
     {
@@ -95,6 +82,52 @@ public:
             if (it->kind == kind)
                 return *it;
         throw std::logic_error("no such operation");
+    }
+};
+
+ExplorerState pressAt(float x, float y);
+
+// The window's side of a walk with a clock of its own: the explorer state,
+// the stack of walks and one timer, and user input scheduled at given times.
+// Input that is due no later than the timer is handled first, as pending
+// events are before the timer's turn.
+struct Session {
+    RecordingView view;
+    ExplorerState state;
+    WalkStack walks{Pause};
+    double clock = 1000.0;
+    double lateness = 0.0; // how late the timer wakes
+    std::optional<double> due;
+    std::multimap<double, std::function<void()>> input;
+    std::vector<double> wakes; // when advance() ran
+
+    void press(float x, float y) { state = pressAt(x, y); }
+    void click() { due = walks.click(state, view, clock); }
+    void walkFrom(float x, float y)
+    {
+        press(x, y);
+        click();
+    }
+    void at(double t, std::function<void()> handler) { input.emplace(t, std::move(handler)); }
+
+    void run(double until = std::numeric_limits<double>::infinity())
+    {
+        for (;;) {
+            const double timer = due ? std::max(*due + lateness, clock) : until;
+            const auto next = input.begin();
+            if (next != input.end() && next->first <= std::min(timer, until)) {
+                clock = std::max(clock, next->first);
+                const auto handler = next->second;
+                input.erase(next);
+                handler();
+                continue;
+            }
+            if (!due || timer > until)
+                return;
+            clock = timer;
+            wakes.push_back(clock);
+            due = walks.advance(state, view, clock);
+        }
     }
 };
 
@@ -133,10 +166,12 @@ private slots:
 
     void immediateEscapeSettlesAtOnce()
     {
-        RecordingView view;
-        walkOrbit(pressAt(0, 0), view, Pause);
+        Session session;
+        session.walkFrom(0, 0);
 
-        QCOMPARE(view.polls, 0);
+        QVERIFY(!session.due);
+        QCOMPARE(session.walks.depth(), std::size_t(0));
+        const RecordingView &view = session.view;
         QVERIFY(view.of(Op::Line1).empty());
         QCOMPARE(view.ops.front().kind, Op::Sight);
         QCOMPARE(view.ops.front().visible, false);
@@ -177,9 +212,11 @@ private slots:
         QFETCH(int, lines);
         QFETCH(QString, text);
         QFETCH(Rgb, colour);
-        RecordingView view;
-        walkOrbit(pressAt(x, y), view, Pause);
+        Session session;
+        session.walkFrom(x, y);
+        session.run();
 
+        const RecordingView &view = session.view;
         QCOMPARE(view.of(Op::Line1).size(), std::size_t(lines));
         const Outcome outcome = outcomeOf(view);
         QCOMPARE(QString::fromStdString(outcome.text), text);
@@ -189,16 +226,18 @@ private slots:
         QCOMPARE(view.lastOf(Op::Pixel2).a.x, x);
         QCOMPARE(view.lastOf(Op::Pixel2).a.y, y);
         QVERIFY(outcome.sightShown);
+        QCOMPARE(session.walks.depth(), std::size_t(0));
     }
 
     // Every orbit point gets a red circle, then the line that ends in it in
     // the colour of the step it completes; the counter counts from " 0".
     void stepsDrawPointsAndLines()
     {
-        RecordingView view;
-        const ExplorerState state = pressAt(100.0f, 150.0f);
-        walkOrbit(state, view, Pause);
+        Session session;
+        session.walkFrom(100.0f, 150.0f);
+        session.run();
 
+        const ExplorerState &state = session.state;
         const float unit = plotUnit(H);
         OrbitStep z = orbitStep(0, 0, state.cReal, state.cImag);
         std::vector<PixelPoint> points{planeToPixel(z.x, z.y, unit, H)};
@@ -206,8 +245,8 @@ private slots:
             z = orbitStep(z.x, z.y, state.cReal, state.cImag);
             points.push_back(planeToPixel(z.x, z.y, unit, H));
         }
-        const auto lines = view.of(Op::Line1);
-        const auto circles = view.of(Op::Circle1);
+        const auto lines = session.view.of(Op::Line1);
+        const auto circles = session.view.of(Op::Circle1);
         QCOMPARE(circles.size(), std::size_t(1 + 5));
         for (std::size_t k = 0; k < 4; ++k) {
             QCOMPARE(lines[k].colour, stepColour(static_cast<std::int16_t>(k + 1)));
@@ -218,46 +257,67 @@ private slots:
             QCOMPARE(circles[k + 2].a.x, points[k + 1].x);
             QCOMPARE(circles[k + 2].colour, (Rgb{255, 0, 0}));
         }
-        QCOMPARE(view.texts(), (std::vector<std::string>{" 0", " 2", " 3", " 4", " 5"}));
+        QCOMPARE(session.view.texts(), (std::vector<std::string>{" 0", " 2", " 3", " 4", " 5"}));
     }
 
     void escapeAtPoint2GoesFarOutside()
     {
-        RecordingView view;
-        walkOrbit(pressAt(397, 198), view, Pause);
-        const Op line = view.of(Op::Line1).front();
+        Session session;
+        session.walkFrom(397, 198);
+        session.run();
+        const Op line = session.view.of(Op::Line1).front();
         QCOMPARE(line.colour, (Rgb{30, 65, 107}));
         QCOMPARE(line.b.x, 789.0f);
         QCOMPARE(line.b.y, 196.0f);
-        QCOMPARE(view.texts(), (std::vector<std::string>{" 0", " 2"}));
+        QCOMPARE(session.view.texts(), (std::vector<std::string>{" 0", " 2"}));
     }
 
     // A c whose squared modulus is exactly 4 is not settled at once.
     void squaredModulusOfFourTakesSteps()
     {
-        RecordingView view;
-        walkOrbit({0.0f, 198, -2.0f, 0.0f}, view, Pause);
-        QCOMPARE(view.of(Op::Line1).size(), std::size_t(1));
-        QCOMPARE(view.lastOf(Op::Text).text, std::string(" 2"));
+        Session session;
+        session.state = {0.0f, 198, -2.0f, 0.0f};
+        session.click();
+        session.run();
+        QCOMPARE(session.view.of(Op::Line1).size(), std::size_t(1));
+        QCOMPARE(session.view.lastOf(Op::Text).text, std::string(" 2"));
     }
 
-    void pausesPollUntilTheirEnd()
+    // The counter and swatch change at the first poll of a pause, after the
+    // events already pending, not with the step itself.
+    void theCountShowsAtTheFirstPoll()
     {
-        RecordingView view;
-        walkOrbit(pressAt(100.0f, 150.0f), view, Pause);
-        // One look at the pending events, then one wait, in each of 4 pauses,
-        // and the counter set after each.
-        QCOMPARE(view.polls, 8);
-        QCOMPARE(view.of(Op::Text).size(), std::size_t(1 + 8));
-        QCOMPARE(view.clock, 1000.0 + 4 * Pause);
+        Session session;
+        session.walkFrom(100.0f, 150.0f);
+        QCOMPARE(session.view.lastOf(Op::Text).text, std::string(" 0"));
+        QCOMPARE(*session.due, session.clock); // the first poll is due at once
+        session.run(session.clock);
+        QCOMPARE(session.view.lastOf(Op::Text).text, std::string(" 2"));
+        QCOMPARE(session.view.lastSwatch(), Palette16[escapeIndex(2)]);
+        QCOMPARE(*session.due, 1000.0 + Pause);
     }
 
     void aPauseThatIsAlreadyOverLeavesTheCounter()
     {
-        RecordingView view;
-        walkOrbit(pressAt(397, 198), view, 0.0);
-        QCOMPARE(view.texts(), (std::vector<std::string>{" 0"}));
-        QVERIFY(view.of(Op::Swatch).empty());
+        Session session;
+        session.walks = WalkStack(0.0);
+        session.walkFrom(397, 198);
+        session.run();
+        QCOMPARE(session.view.texts(), (std::vector<std::string>{" 0"}));
+        QVERIFY(session.view.of(Op::Swatch).empty());
+    }
+
+    // Each pause ends 0.2 s after its step was due, so timer wake-ups that
+    // come late do not add up: 99 pauses take 19.8 s plus one late wake-up.
+    void pausesRunFromWhenTheStepWasDue()
+    {
+        Session session;
+        session.lateness = 0.004;
+        session.walkFrom(199, 198);
+        session.run();
+        QCOMPARE(session.view.lastOf(Op::Text).text, std::string("100"));
+        QCOMPARE(session.wakes.size(), std::size_t(2 * 99)); // a first poll and an end per pause
+        QVERIFY(std::abs(session.clock - (1000.0 + 99 * Pause + 0.004)) < 1e-9);
     }
 
     void sightPosition_data()
@@ -298,25 +358,27 @@ private slots:
         QFETCH(float, x);
         QFETCH(float, y);
         QFETCH(Rgb, colour);
-        RecordingView view;
-        walkOrbit(pressAt(x, y), view, Pause);
-        const std::size_t before = view.ops.size();
-        walkOrbit(pressAt(199, 198), view, Pause);
-        QCOMPARE(view.ops[before + 2].kind, Op::Circle1);
-        QCOMPARE(view.ops[before + 2].colour, colour);
+        Session session;
+        session.walkFrom(x, y);
+        session.run();
+        const std::size_t before = session.view.ops.size();
+        session.walkFrom(199, 198);
+        QCOMPARE(session.view.ops[before + 2].kind, Op::Circle1);
+        QCOMPARE(session.view.ops[before + 2].colour, colour);
     }
 
     // A press during a pause: the walk goes on with the new c and lights the
     // new press position, in the colour of its own count.
     void pressDuringAPauseRedirectsTheWalk()
     {
-        RecordingView view;
-        ExplorerState state = pressAt(199, 198);
-        view.eventsAtPoll[5] = [&] { state = pressAt(397, 198); };
-        walkOrbit(state, view, Pause);
+        Session session;
+        session.walkFrom(199, 198);
+        session.at(1000.0 + 2.5 * Pause, [&] { session.press(397, 198); });
+        session.run();
 
         // Three steps with c near 0; from there the new c needs two more to
         // leave the circle (point 5 lands just inside it, at r = 3.96).
+        const RecordingView &view = session.view;
         QCOMPARE(view.of(Op::Line1).size(), std::size_t(5));
         QCOMPARE(view.lastOf(Op::Text).text, std::string(" 6"));
         QCOMPARE(view.lastOf(Op::Pixel2).a.x, 397.0f);
@@ -324,60 +386,104 @@ private slots:
         QCOMPARE(view.lastOf(Op::MoveSight).a.x, 382.0f);
     }
 
-    // A click during a pause runs a whole walk inside it; afterwards the
-    // outer walk sets the counter and swatch back to its own count and goes
-    // on drawing over the inner walk's picture.
+    // A click during a pause runs a whole walk over the running one, which
+    // waits. When it is over the outer walk sets the counter and swatch back
+    // to its own count at once and goes on drawing over the inner walk's
+    // picture.
     void clickDuringAPauseNestsAWholeWalk()
     {
-        RecordingView view;
-        const ExplorerState outer = pressAt(100.0f, 150.0f);
-        ExplorerState state = outer;
+        Session session;
+        session.walkFrom(100.0f, 150.0f);
+        std::size_t innerStart = 0;
         std::size_t innerEnd = 0;
-        view.eventsAtPoll[3] = [&] {
-            state = pressAt(397, 198);
-            walkOrbit(state, view, Pause);
-            innerEnd = view.ops.size();
-            state = outer; // the user presses the first point again
-        };
-        walkOrbit(state, view, Pause);
+        session.at(1000.0 + 1.5 * Pause, [&] {
+            innerStart = session.view.ops.size();
+            session.walkFrom(397, 198);
+        });
+        session.at(1000.0 + 1.6 * Pause, [&] {
+            QCOMPARE(session.walks.depth(), std::size_t(2));
+            session.press(100.0f, 150.0f); // the first point again
+        });
+        session.run(1000.0 + 2.6 * Pause);
+        QCOMPARE(session.walks.depth(), std::size_t(1));
+        for (std::size_t i = innerStart; i < session.view.ops.size(); ++i)
+            if (session.view.ops[i].kind == Op::Pixel2)
+                innerEnd = i + 1;
+        session.run();
 
-        QVERIFY(innerEnd > 0);
+        const RecordingView &view = session.view;
         QCOMPARE(view.of(Op::Restore).size(), std::size_t(2));
-        QCOMPARE(view.ops[innerEnd - 1].kind, Op::Pixel2); // inner outcome lit
+        // The inner walk: one step, its pause, its outcome; the outer walk
+        // takes no step meanwhile.
         QCOMPARE(view.ops[innerEnd - 1].colour, Palette16[3]);
-        QCOMPARE(view.ops[innerEnd].kind, Op::Text); // then the outer count
+        QCOMPARE(view.of(Op::Line1)[2].colour, stepColour(1)); // the inner walk's one line
+        QCOMPARE(view.ops[innerEnd].kind, Op::Text);           // then the outer count, at once
         QCOMPARE(view.ops[innerEnd].text, std::string(" 3"));
         QCOMPARE(view.ops[innerEnd + 1].colour, Palette16[escapeIndex(3)]);
+        // Its pause ran out meanwhile: its next step comes at once.
+        QCOMPARE(view.ops[innerEnd + 2].kind, Op::Circle1);
+        QCOMPARE(view.of(Op::Line1).size(), std::size_t(2 + 1 + 2));
         QCOMPARE(view.lastOf(Op::Text).text, std::string(" 5"));
         QCOMPARE(view.lastSwatch(), Palette16[escapeIndex(5)]);
+        QCOMPARE(view.lastOf(Op::Pixel2).a.x, 100.0f);
     }
 
-    void closingStopsEveryWalkOnTheStack_data()
+    // An inner walk that settles at once gives the outer walk its count back
+    // within the same pause, which then ends when it would have.
+    void immediateEscapeAsAnInnerWalk()
+    {
+        Session session;
+        session.walkFrom(100.0f, 150.0f);
+        session.at(1000.0 + 0.5 * Pause, [&] {
+            session.walkFrom(0, 0);
+            QCOMPARE(session.view.lastOf(Op::Text).text, std::string(" 2"));
+            QCOMPARE(session.view.lastSwatch(), Palette16[escapeIndex(2)]);
+            session.press(100.0f, 150.0f);
+        });
+        session.run(1000.0 + 0.9 * Pause);
+        QCOMPARE(*session.due, 1000.0 + Pause);
+        session.run();
+        QCOMPARE(session.view.lastOf(Op::Text).text, std::string(" 5"));
+        QCOMPARE(session.view.lastOf(Op::Pixel2).colour, Palette16[escapeIndex(5)]);
+    }
+
+    // A walk that resumes after a long inner walk starts its next pause when
+    // it actually steps.
+    void aResumedWalkPausesFromItsStep()
+    {
+        Session session;
+        session.walkFrom(100.0f, 150.0f);
+        session.at(1000.0 + 0.5 * Pause, [&] {
+            session.walkFrom(397, 198);
+            session.press(100.0f, 150.0f);
+        });
+        session.run(1000.0 + 1.5 * Pause + 0.001);
+        // The inner walk ended 0.3 s in; the outer one stepped then.
+        QCOMPARE(session.walks.depth(), std::size_t(1));
+        QCOMPARE(session.walks.walks().back().stepCount, std::int16_t(3));
+        QVERIFY(std::abs(session.walks.walks().back().pauseEnd - (1000.0 + 1.5 * Pause + Pause)) < 1e-9);
+    }
+
+    void closingDropsEveryWalk_data()
     {
         QTest::addColumn<int>("depth");
         QTest::newRow("depth 1") << 1;
         QTest::newRow("depth 3") << 3;
+        QTest::newRow("depth 10000") << 10000;
     }
-    void closingStopsEveryWalkOnTheStack()
+    void closingDropsEveryWalk()
     {
         QFETCH(int, depth);
-        RecordingView view;
-        const ExplorerState state = pressAt(199, 198);
-        int walks = 0;
-        std::size_t opsAtClose = 0;
-        std::function<void()> nest = [&] {
-            if (++walks < depth) {
-                view.eventsAtPoll[view.polls + 3] = nest;
-                walkOrbit(state, view, Pause);
-            } else {
-                view.isClosing = true;
-                opsAtClose = view.ops.size();
-            }
-        };
-        view.eventsAtPoll[3] = nest;
-        walkOrbit(state, view, Pause);
-        QCOMPARE(walks, depth);
-        QCOMPARE(view.ops.size(), opsAtClose);
+        Session session;
+        for (int i = 0; i < depth; ++i) {
+            session.walkFrom(199, 198);
+            session.run(session.clock + 0.01);
+        }
+        QCOMPARE(session.walks.depth(), std::size_t(depth));
+        session.walks.clear();
+        const std::size_t opsAtClose = session.view.ops.size();
+        QVERIFY(!session.walks.advance(session.state, session.view, session.clock + 100.0));
+        QCOMPARE(session.view.ops.size(), opsAtClose);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "app/canvas.h"
 #include "app/form1.h"
 #include "app/sightimage.h"
+#include "tests/support/windowtest.h"
 
 #include <QLabel>
 #include <QTest>
@@ -11,18 +12,11 @@
 #include <QWindow>
 
 using namespace mandel;
+using namespace mandel::test;
 
 namespace {
 
 constexpr double ShortPause = 0.01;
-
-const WindowPictures &pictures()
-{
-    static const WindowPictures made = WindowPictures::make();
-    return made;
-}
-
-QRgb rgb(Rgb c) { return qRgb(c.red, c.green, c.blue); }
 
 QPoint onPicture1(QPoint at) { return at + QPoint(2, 2); }
 
@@ -31,11 +25,19 @@ void press(Form1 &form, QPoint canvasAt)
     QTest::mousePress(form.windowHandle(), Qt::LeftButton, {}, onPicture1(canvasAt));
 }
 
-// Press and release on the left canvas; the walk runs inside the release.
+// Press and release on the left canvas; the release starts a walk and
+// returns at once.
 void click(Form1 &form, QPoint canvasAt)
 {
     press(form, canvasAt);
     QTest::mouseRelease(form.windowHandle(), Qt::LeftButton, {}, onPicture1(canvasAt));
+}
+
+// A click, and the walk it starts run to its end.
+[[nodiscard]] bool walk(Form1 &form, QPoint canvasAt)
+{
+    click(form, canvasAt);
+    return walksEnd(form);
 }
 
 QColor swatch(const Form1 &form) { return form.Label4->palette().color(QPalette::Window); }
@@ -110,7 +112,7 @@ private slots:
         QFETCH(QPoint, at);
         QFETCH(QString, text);
         QFETCH(Rgb, colour);
-        click(*form, at);
+        QVERIFY(walk(*form, at));
         QCOMPARE(form->Lbltappe->text(), text);
         QCOMPARE(swatch(*form), QColor(rgb(colour)));
         QCOMPARE(form->Picture2->surface().pixel(at), rgb(colour));
@@ -126,7 +128,7 @@ private slots:
     // towards the second point far off the canvas to the right.
     void escapeAtPoint2DrawsOneLine()
     {
-        click(*form, {397, 198});
+        QVERIFY(walk(*form, {397, 198}));
         const QImage drawn = form->Picture1->surface();
         const PlanePoint c = pressToPlane(397, 198, 398, 397);
         const PixelPoint from = planeToPixel(c.re, c.im, 99.25f, 397);
@@ -139,7 +141,7 @@ private slots:
     // wherever later drawing has not covered them.
     void stepsAreDrawnOnTheLeftCanvas()
     {
-        click(*form, {100, 150});
+        QVERIFY(walk(*form, {100, 150}));
         const QImage drawn = form->Picture1->surface();
         const ExplorerState state = selectPoint(100, 150, 398, 397);
         OrbitStep z = orbitStep(0, 0, state.cReal, state.cImag);
@@ -163,7 +165,7 @@ private slots:
     // in the colour the first walk drew with last.
     void nextWalkUsesTheLastColour()
     {
-        click(*form, {100, 150});
+        QVERIFY(walk(*form, {100, 150}));
         const QRgb last = rgb(stepColour(4));
         press(*form, {50, 60});
         QCOMPARE(form->Picture1->surface().pixel(50, 60), last);
@@ -184,29 +186,30 @@ private slots:
             // Released away from the canvas, so it is no click.
             QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, QPoint(790, 480));
         });
-        click(*form, {199, 198});
+        QVERIFY(walk(*form, {199, 198}));
         QCOMPARE(form->explorerState().clickX, 300.0f);
         QCOMPARE(form->ImgMirino->pos(), QPoint(285, 85));
         QVERIFY(form->Picture2->surface().pixel(300, 100) != pictures().greySet.pixel(300, 100));
         QCOMPARE(form->Picture2->surface().pixel(199, 198), pictures().greySet.pixel(199, 198));
     }
 
-    // A click during a pause runs a whole walk; when it is over the first
-    // walk puts its own count back and runs to its own end.
+    // A click during a pause runs a whole walk over the first one, which
+    // then goes on with its own count (not the inner walk's 2) and, as the
+    // press changed c, escapes too and lights the same point.
     void clickDuringAPauseNestsAWalk()
     {
-        QString innerText;
+        std::size_t depth = 0;
         QTimer::singleShot(50, form.get(), [&] {
             click(*form, {396, 198});
-            innerText = form->Lbltappe->text();
-            press(*form, {199, 198}); // the first point again, so the outer walk keeps its c
-            QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, QPoint(790, 480));
+            depth = form->walkDepth();
         });
-        click(*form, {199, 198});
-        QCOMPARE(innerText, QString(" 2"));
-        QCOMPARE(form->Picture2->surface().pixel(396, 198), rgb(Palette16[3]));
-        QCOMPARE(form->Lbltappe->text(), QString("100"));
-        QCOMPARE(swatch(*form), QColor(0, 0, 0));
+        QVERIFY(walk(*form, {199, 198}));
+        QCOMPARE(depth, std::size_t(2));
+        const int count = form->Lbltappe->text().toInt();
+        QVERIFY2(count > 2, qPrintable(form->Lbltappe->text()));
+        const QRgb colour = rgb(countColour(static_cast<std::int16_t>(count), true));
+        QCOMPARE(swatch(*form).rgb(), colour);
+        QCOMPARE(form->Picture2->surface().pixel(396, 198), colour);
     }
 
     void closingDuringAPause_data()
@@ -218,26 +221,20 @@ private slots:
     void closingDuringAPause()
     {
         QFETCH(int, depth);
-        QImage left, right;
-        QString text;
-        int walks = 1;
-        std::function<void()> nestOrClose = [&] {
-            if (walks++ < depth) {
-                QTimer::singleShot(40, form.get(), nestOrClose);
-                click(*form, {199, 198});
-                return;
-            }
-            form->close();
-            left = form->Picture1->surface();
-            right = form->Picture2->surface();
-            text = form->Lbltappe->text();
-        };
-        QTimer::singleShot(40, form.get(), nestOrClose);
-        click(*form, {199, 198});
+        for (int i = 0; i < depth; ++i) {
+            click(*form, {199, 198});
+            QTest::qWait(40);
+        }
+        QCOMPARE(form->walkDepth(), std::size_t(depth));
+        form->close();
+        const QImage left = form->Picture1->surface();
+        const QImage right = form->Picture2->surface();
+        const QString text = form->Lbltappe->text();
+        QTest::qWait(100);
 
         QVERIFY(form->isClosing());
         QVERIFY(!form->isVisible());
-        QCOMPARE(walks, depth + 1);
+        QCOMPARE(form->walkDepth(), std::size_t(0));
         QCOMPARE(form->Picture1->surface(), left);
         QCOMPARE(form->Picture2->surface(), right);
         QCOMPARE(form->Lbltappe->text(), text);
@@ -258,6 +255,7 @@ private slots:
         QMouseEvent up(QEvent::MouseButtonRelease, at, area->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                        {});
         QApplication::sendEvent(area, &up);
+        QVERIFY(walksEnd(*form));
         QVERIFY(sightShown(*form));
         QCOMPARE(form->ImgMirino->left(), 85.5f);
         QCOMPARE(form->ImgMirino->top(), 35.0f);
@@ -276,7 +274,7 @@ private slots:
     {
         QFETCH(QPoint, at);
         QFETCH(QPoint, corner);
-        click(*form, at);
+        QVERIFY(walk(*form, at));
         QVERIFY(sightShown(*form));
         QCOMPARE(form->ImgMirino->pos(), corner);
     }

@@ -5,20 +5,16 @@
 #include "app/form1.h"
 #include "app/linklabel.h"
 #include "app/sightimage.h"
+#include "tests/support/windowtest.h"
 
 #include <QLabel>
 #include <QTest>
 #include <QWindow>
 
 using namespace mandel;
+using namespace mandel::test;
 
 namespace {
-
-const WindowPictures &pictures()
-{
-    static const WindowPictures made = WindowPictures::make();
-    return made;
-}
 
 // Presses through the window system, so the event reaches whichever control
 // lies under the pointer.

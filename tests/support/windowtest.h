@@ -1,0 +1,39 @@
+// What the widget tests share: the pictures made once per test program, the
+// conversion of a rule colour to a pixel, and running the event loop while
+// walks go on.
+#pragma once
+
+#include "app/form1.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace mandel::test {
+
+inline const WindowPictures &pictures()
+{
+    static const WindowPictures made = WindowPictures::make();
+    return made;
+}
+
+inline QRgb rgb(Rgb c) { return qRgb(c.red, c.green, c.blue); }
+
+// Runs the event loop until every walk is over, at most 20 s. Unlike
+// QTest::qWait it never sleeps between events, so short pauses keep their
+// pace.
+[[nodiscard]] inline bool walksEnd(Form1 &form)
+{
+    if (form.walkDepth() == 0)
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (form.walkDepth() == 0)
+            loop.quit();
+    });
+    check.start(1);
+    QTimer::singleShot(20000, &loop, [&loop] { loop.exit(1); });
+    return loop.exec() == 0;
+}
+
+} // namespace mandel::test
