@@ -46,6 +46,21 @@ QFont makeFont(const QString &family, int pixelSize, bool bold)
 
 QColor toQColor(Rgb c) { return QColor(c.red, c.green, c.blue); }
 
+Rgb toRgb(const QColor &c)
+{
+    return {static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+            static_cast<std::uint8_t>(c.blue())};
+}
+
+// The desktop's button-text colour, unless it would be hard to read on the
+// label's fixed background.
+QColor readableButtonText(const QColor &buttonText, const QColor &background)
+{
+    return toQColor(readableOn(toRgb(background), toRgb(buttonText)));
+}
+
+const QString StepCaption = QStringLiteral("Numero di tappe");
+
 void setTextColour(QLabel *label, const QColor &colour)
 {
     QPalette colours = label->palette();
@@ -132,6 +147,7 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
     lblSito->setFont(makeFont(WideFace, 11, false));
     lblSito->move(186, 512);
     lblSito->setAccessibleName(QStringLiteral("Collegamento al sito"));
+    lblSito->setAddress(pageAddress(QLatin1String(siteAddress)));
     setLinkLook(NormalLinkLook);
 
     Label5 = makeLabel(this,
@@ -159,22 +175,30 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
                                  "nell'insieme di destra."),
                   {8, 416, 345, 113}, true);
     Label2->setFont(makeFont(WideFace, 12, true));
-    setTextColour(Label2, buttonText);
+    setTextColour(Label2, readableButtonText(buttonText, WindowBackground));
 
     Label1 = makeLabel(this, QStringLiteral("N° TAPPE:"), {448, 408, 105, 25}, true);
     setTextColour(Label1, CaptionBrown);
 
     Lbltappe = makeLabel(this, QString(), {552, 408, 41, 25}, true);
-    setTextColour(Lbltappe, buttonText);
+    setTextColour(Lbltappe, readableButtonText(buttonText, CaptionBrown));
     setBackground(Lbltappe, CaptionBrown);
     makeSunken(Lbltappe);
-    Lbltappe->setAccessibleName(QStringLiteral("Numero di tappe"));
+    Lbltappe->setAccessibleName(StepCaption);
 
     // Stacking order, front-most first.
     const QList<QWidget *> frontToBack = {Picture2, Picture1, Label6, lblSito, Label5,
                                           Label4,   Label3,   Label2, Label1,  Lbltappe};
     for (auto it = frontToBack.rbegin(); it != frontToBack.rend(); ++it)
         (*it)->raise();
+
+    setObjectName(QStringLiteral("Form1"));
+    const QList<std::pair<QWidget *, const char *>> names = {
+        {Picture1, "Picture1"}, {Picture2, "Picture2"}, {ImgMirino, "ImgMirino"}, {Label1, "Label1"},
+        {Label2, "Label2"},     {Label3, "Label3"},     {Label4, "Label4"},       {Label5, "Label5"},
+        {Label6, "Label6"},     {lblSito, "lblSito"},   {Lbltappe, "Lbltappe"}};
+    for (const auto &[control, name] : names)
+        control->setObjectName(QString::fromLatin1(name));
 
     connect(Picture1, &Canvas::mouseDown, this, &Form1::picture1_MouseDown);
     connect(Picture1, &Canvas::click, this, &Form1::picture1_Click);
@@ -276,10 +300,17 @@ void Form1::moveSight(PixelPoint topLeft)
 void Form1::setStepText(const std::string &text)
 {
     const QString shown = QString::fromStdString(text);
-    if (Lbltappe->text() != shown)
-        Lbltappe->setText(shown);
+    if (Lbltappe->text() == shown)
+        return;
+    Lbltappe->setText(shown);
+    // A screen reader announces the count with its caption.
+    Lbltappe->setAccessibleName(StepCaption + QStringLiteral(": ") + shown.trimmed());
 }
 
-void Form1::setSwatch(Rgb colour) { setBackground(Label4, toQColor(colour)); }
+void Form1::setSwatch(Rgb colour)
+{
+    setBackground(Label4, toQColor(colour));
+    Label4->setAccessibleDescription(QString::fromUtf8(colourName(colour)));
+}
 
 } // namespace mandel

@@ -1,11 +1,51 @@
 #include "app/linklabel.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 
 namespace mandel {
 
+namespace {
+
+// The link as assistive technology sees it: the link role, the address as
+// its value and description, and a press action that opens the page as a
+// click does.
+class LinkAccessible : public QAccessibleWidget
+{
+public:
+    explicit LinkAccessible(LinkLabel *link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value || t == QAccessible::Description)
+            return link()->address();
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction())
+            emit link()->clicked();
+    }
+
+private:
+    LinkLabel *link() const { return static_cast<LinkLabel *>(widget()); }
+};
+
+QAccessibleInterface *linkAccessible(const QString &, QObject *object)
+{
+    auto *link = qobject_cast<LinkLabel *>(object);
+    return link ? new LinkAccessible(link) : nullptr;
+}
+
+} // namespace
+
 LinkLabel::LinkLabel(QWidget *parent) : QLabel(parent)
 {
+    static const bool installed = (QAccessible::installFactory(linkAccessible), true);
+    Q_UNUSED(installed);
     setMouseTracking(true);
     setAttribute(Qt::WA_NoMousePropagation);
 }

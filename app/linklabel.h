@@ -1,4 +1,5 @@
-// A label that reports pointer movement over it and clicks on it.
+// A label that reports pointer movement over it and clicks on it. Screen
+// readers see it as a link to its address, which they can press.
 #pragma once
 
 #include <QLabel>
@@ -12,6 +13,9 @@ class LinkLabel : public QLabel
 public:
     explicit LinkLabel(QWidget *parent);
 
+    QString address() const { return m_address; }
+    void setAddress(const QString &address) { m_address = address; }
+
 signals:
     void mouseMoved();
     void clicked();
@@ -22,6 +26,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    QString m_address;
     bool m_pressed = false;
 };
 

@@ -1,5 +1,6 @@
 #include "explorer/rules.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mandel {
@@ -63,6 +64,46 @@ Rgb stepColour(std::int16_t k)
         return static_cast<std::uint8_t>((factor * k + offset) % 256);
     };
     return {component(10, 20), component(15, 50), component(7, 100)};
+}
+
+std::string colourName(Rgb colour)
+{
+    for (std::size_t i = 0; i < Palette16.size(); ++i)
+        if (Palette16[i] == colour)
+            return Palette16Names[i];
+    return {};
+}
+
+namespace {
+
+// Relative luminance of an sRGB colour, each channel linearised first.
+double luminance(Rgb c)
+{
+    const auto linear = [](std::uint8_t channel) {
+        const double v = channel / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+}
+
+constexpr double ReadableContrast = 3.0;
+constexpr Rgb Black{0, 0, 0};
+constexpr Rgb White{255, 255, 255};
+
+} // namespace
+
+double contrastRatio(Rgb a, Rgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Rgb readableOn(Rgb background, Rgb wanted)
+{
+    if (contrastRatio(wanted, background) >= ReadableContrast)
+        return wanted;
+    return contrastRatio(Black, background) >= contrastRatio(White, background) ? Black : White;
 }
 
 std::string countText(std::int16_t n) { return " " + std::to_string(n); }

@@ -88,6 +88,40 @@ inline constexpr std::array<Rgb, 16> Palette16 = {{
     {255, 255, 255}, // 15 white
 }};
 
+// What each colour of Palette16 is called, in the program's language, for
+// those who cannot see it.
+inline constexpr std::array<const char *, 16> Palette16Names = {{
+    "nero",
+    "blu scuro",
+    "verde scuro",
+    "ciano scuro",
+    "rosso scuro",
+    "magenta scuro",
+    "oliva",
+    "grigio chiaro",
+    "grigio",
+    "blu",
+    "verde",
+    "ciano",
+    "rosso",
+    "magenta",
+    "giallo",
+    "bianco",
+}};
+
+// The name of a colour of Palette16; empty for any other colour.
+std::string colourName(Rgb colour);
+
+// The contrast ratio of two colours, from 1 (the same) to 21 (black on
+// white), as WCAG 2 computes it from their relative luminance.
+double contrastRatio(Rgb a, Rgb b);
+
+// The colour to write on `background`: `wanted` where it contrasts at least
+// 3:1 with it, otherwise black or white, whichever contrasts more. A text
+// colour taken from a dark desktop theme thus stays readable on the fixed
+// light backgrounds of the window.
+Rgb readableOn(Rgb background, Rgb wanted);
+
 // The index into Palette16 that stands for a count of n steps of an orbit that
 // escaped: 1..15, repeating with period 15. Black (index 0) is never used for
 // an escape; it stands only for an orbit that stayed bounded.

@@ -7,6 +7,7 @@
 #include "link/sitelink.h"
 #include "tests/support/windowtest.h"
 
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QTest>
@@ -153,6 +154,23 @@ private slots:
         QVERIFY(walksEnd(*form));
         QCOMPARE(recorder.opened.size(), 1);
         QCOMPARE(form->Lbltappe->text(), QString("100"));
+    }
+
+    // Assistive technology sees a link to the page and can press it, which
+    // opens the page as a click does.
+    void screenReadersCanFollowTheLink()
+    {
+        QAccessibleInterface *link = QAccessible::queryAccessibleInterface(form->lblSito);
+        QCOMPARE(link->role(), QAccessible::Link);
+        QCOMPARE(link->text(QAccessible::Name), QString("Collegamento al sito"));
+        const QString page = pageAddress(QLatin1String(siteAddress));
+        QCOMPARE(link->text(QAccessible::Value), page);
+        QCOMPARE(link->text(QAccessible::Description), page);
+        QAccessibleActionInterface *actions = link->actionInterface();
+        QVERIFY(actions);
+        QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(recorder.opened, QList<QUrl>{QUrl(page)});
     }
 
     // With nothing to open web addresses the click changes nothing.

@@ -202,6 +202,34 @@ private slots:
         QCOMPARE(mandel::stepColour(static_cast<std::int16_t>(k)), colour);
     }
 
+    void contrastRatio_data()
+    {
+        QTest::addColumn<Rgb>("a");
+        QTest::addColumn<Rgb>("b");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("black on white") << Rgb{0, 0, 0} << Rgb{255, 255, 255} << 21.0;
+        QTest::newRow("the same colour") << Rgb{192, 64, 0} << Rgb{192, 64, 0} << 1.0;
+        QTest::newRow("white on the window's grey") << Rgb{255, 255, 255} << Rgb{224, 224, 224} << 1.320;
+        QTest::newRow("black on the counter's brown") << Rgb{0, 0, 0} << Rgb{192, 64, 0} << 3.975;
+    }
+    void contrastRatio()
+    {
+        QFETCH(Rgb, a);
+        QFETCH(Rgb, b);
+        QFETCH(double, ratio);
+        QVERIFY2(std::abs(mandel::contrastRatio(a, b) - ratio) < 0.001,
+                 qPrintable(QString::number(mandel::contrastRatio(a, b))));
+        QCOMPARE(mandel::contrastRatio(b, a), mandel::contrastRatio(a, b));
+    }
+
+    void colourNames()
+    {
+        QCOMPARE(colourName(Palette16[0]), std::string("nero"));
+        QCOMPARE(colourName(Palette16[2]), std::string("verde scuro"));
+        QCOMPARE(colourName(Palette16[15]), std::string("bianco"));
+        QCOMPARE(colourName(Rgb{1, 2, 3}), std::string());
+    }
+
     void countTextHasALeadingBlank()
     {
         QCOMPARE(countText(0), std::string(" 0"));

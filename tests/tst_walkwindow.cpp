@@ -6,6 +6,7 @@
 #include "app/sightimage.h"
 #include "tests/support/windowtest.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -122,6 +123,22 @@ private slots:
         QCOMPARE(form->ImgMirino->pos(), QPoint(static_cast<int>(corner.x), static_cast<int>(corner.y)));
         // The mark shows through the sight's window, on screen.
         QCOMPARE(form->grab().toImage().pixel(QPoint(402, 2) + at), rgb(colour));
+    }
+
+    // What a screen reader is told: the count with its caption, and the
+    // swatch's colour by name.
+    void screenReadersHearTheCountAndTheColour()
+    {
+        QAccessibleInterface *counter = QAccessible::queryAccessibleInterface(form->Lbltappe);
+        QAccessibleInterface *swatchLabel = QAccessible::queryAccessibleInterface(form->Label4);
+        QCOMPARE(counter->text(QAccessible::Name), QString("Numero di tappe"));
+        QVERIFY(walk(*form, {100, 150}));
+        QCOMPARE(counter->text(QAccessible::Name), QString("Numero di tappe: 5"));
+        QCOMPARE(swatchLabel->text(QAccessible::Name), QString("Colore del numero di tappe"));
+        QCOMPARE(swatchLabel->text(QAccessible::Description), QString("oliva"));
+        QVERIFY(walk(*form, {199, 198}));
+        QCOMPARE(counter->text(QAccessible::Name), QString("Numero di tappe: 100"));
+        QCOMPARE(swatchLabel->text(QAccessible::Description), QString("nero"));
     }
 
     // The walk from (397, 198): one line in the colour of step 1, from c

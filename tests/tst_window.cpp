@@ -25,15 +25,7 @@ void pressAt(Form1 &form, QPoint at, Qt::MouseButton button = Qt::LeftButton,
     QTest::mouseRelease(form.windowHandle(), button, modifiers, at);
 }
 
-QWidget *widgetNamed(Form1 &form, const QString &name)
-{
-    const QHash<QString, QWidget *> controls = {
-        {"Picture1", form.Picture1}, {"Picture2", form.Picture2},  {"Label1", form.Label1},
-        {"Label2", form.Label2},     {"Label3", form.Label3},      {"Label4", form.Label4},
-        {"Label5", form.Label5},     {"Label6", form.Label6},      {"lblSito", form.lblSito},
-        {"Lbltappe", form.Lbltappe}, {"ImgMirino", form.ImgMirino}};
-    return controls.value(name);
-}
+QWidget *widgetNamed(Form1 &form, const QString &name) { return form.findChild<QWidget *>(name); }
 
 } // namespace
 
@@ -137,6 +129,7 @@ private slots:
         QTest::addColumn<int>("pixelSize");
         QTest::addColumn<bool>("bold");
         const QColor buttonText = QApplication::palette().color(QPalette::ButtonText);
+        QVERIFY(buttonText == Qt::black); // the usual light palette: the texts stay as the desktop has them
         QTest::newRow("Label6") << "Label6"
                                 << "Tutte le informazioni sul sito" << QColor(0, 0, 255) << 11 << false;
         QTest::newRow("Label5") << "Label5"
@@ -171,6 +164,35 @@ private slots:
         QCOMPARE(label->font().pixelSize(), pixelSize);
         QCOMPARE(label->font().bold(), bold);
         QVERIFY(!label->font().italic() && !label->font().underline());
+    }
+
+    // A dark desktop palette gives white button text, unreadable on the
+    // window's light grey: the help text then turns black. On the counter's
+    // brown either colour reads.
+    void buttonTextStaysReadable_data()
+    {
+        QTest::addColumn<QColor>("buttonText");
+        QTest::addColumn<QColor>("label2");
+        QTest::addColumn<QColor>("lbltappe");
+        QTest::newRow("light theme") << QColor(Qt::black) << QColor(Qt::black) << QColor(Qt::black);
+        QTest::newRow("dark theme") << QColor(Qt::white) << QColor(Qt::black) << QColor(Qt::white);
+        QTest::newRow("grey text") << QColor(128, 128, 128) << QColor(Qt::black) << QColor(Qt::white);
+        QTest::newRow("dark blue text")
+            << QColor(0, 0, 128) << QColor(0, 0, 128) << QColor(0, 0, 128); // 3.03:1 on the brown
+    }
+    void buttonTextStaysReadable()
+    {
+        QFETCH(QColor, buttonText);
+        QFETCH(QColor, label2);
+        QFETCH(QColor, lbltappe);
+        const QPalette usual = QApplication::palette();
+        QPalette themed = usual;
+        themed.setColor(QPalette::ButtonText, buttonText);
+        QApplication::setPalette(themed);
+        Form1 themedForm(pictures(), 0.0);
+        QApplication::setPalette(usual);
+        QCOMPARE(themedForm.Label2->palette().color(QPalette::WindowText), label2);
+        QCOMPARE(themedForm.Lbltappe->palette().color(QPalette::WindowText), lbltappe);
     }
 
     void linkAtStart()
