@@ -2,14 +2,15 @@
 // lines and known samples; the sight's mask; the window icon.
 #include "explorer/rules.h"
 #include "pictures/setpictures.h"
+#include "tests/support/rgb.h"
 
 #include <QTest>
 
 using namespace mandel;
+using namespace mandel::test;
 
 namespace {
 
-QRgb rgb(Rgb c) { return qRgb(c.red, c.green, c.blue); }
 QRgb grey(int level) { return qRgb(level, level, level); }
 
 const SampleCounts &samples()

@@ -1,6 +1,7 @@
 // The shared rules: rounding, the two maps between canvas and plane, the
 // escape circle, the colours and the orbit step.
 #include "explorer/rules.h"
+#include "tests/support/rgb.h"
 
 #include <QTest>
 
@@ -8,13 +9,12 @@
 #include <cmath>
 
 using namespace mandel;
+using namespace mandel::test;
 
 namespace {
 constexpr float W = 398.0f;
 constexpr float H = 397.0f;
 } // namespace
-
-Q_DECLARE_METATYPE(mandel::Rgb)
 
 class TestRules : public QObject
 {
@@ -244,14 +244,13 @@ private slots:
         QCOMPARE(first.x, 0.3f);
         QCOMPARE(first.y, -0.7f);
 
-        const float x = 0.1f, y = 0.7f, cr = -0.75f, ci = 0.11f;
-        const OrbitStep next = orbitStep(x, y, cr, ci);
-        const float xx = x * x, yy = y * y, d = xx - yy;
-        QCOMPARE(next.x, d + cr);
-        const float tx = 2.0f * x, txy = tx * y;
-        QCOMPARE(next.y, txy + ci);
-        const float a = next.x * next.x, b = next.y * next.y;
-        QCOMPARE(next.r, a + b);
+        // Every product, sum and difference rounded to float. Evaluated in
+        // double and rounded once, the same step would give x 0x1.a222c8p-5,
+        // y 0x1.3e1c72p+1 and r 0x1.8b7558p+2 instead.
+        const OrbitStep next = orbitStep(-0x1.ffe204p-1f, -0x1.7cccf2p-1f, -0x1.94d2a8p-2f, 0x1.ff047cp-1f);
+        QCOMPARE(next.x, 0x1.a222cp-5f);
+        QCOMPARE(next.y, 0x1.3e1c7p+1f);
+        QCOMPARE(next.r, 0x1.8b755ap+2f);
     }
 
     void squaredModulusOfC()

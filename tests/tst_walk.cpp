@@ -2,6 +2,7 @@
 // clock of its own, so every step, pause and nested event is under the
 // test's control.
 #include "explorer/walk.h"
+#include "tests/support/rgb.h"
 
 #include <QTest>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 using namespace mandel;
+using namespace mandel::test;
 
 namespace {
 
@@ -148,8 +150,6 @@ Outcome outcomeOf(const RecordingView &view)
 
 } // namespace
 
-Q_DECLARE_METATYPE(mandel::Rgb)
-
 class TestWalk : public QObject
 {
     Q_OBJECT
@@ -231,23 +231,19 @@ private slots:
 
     // Every orbit point gets a red circle, then the line that ends in it in
     // the colour of the step it completes; the counter counts from " 0".
+    // From (100, 150) the orbit's pixels are these, the fifth point outside
+    // the circle.
     void stepsDrawPointsAndLines()
     {
         Session session;
         session.walkFrom(100.0f, 150.0f);
         session.run();
 
-        const ExplorerState &state = session.state;
-        const float unit = plotUnit(H);
-        OrbitStep z = orbitStep(0, 0, state.cReal, state.cImag);
-        std::vector<PixelPoint> points{planeToPixel(z.x, z.y, unit, H)};
-        for (int k = 1; k < 5; ++k) {
-            z = orbitStep(z.x, z.y, state.cReal, state.cImag);
-            points.push_back(planeToPixel(z.x, z.y, unit, H));
-        }
+        const std::vector<PixelPoint> points{{100, 150}, {174, 247}, {82, 127}, {183, 318}, {-42, 114}};
         const auto lines = session.view.of(Op::Line1);
         const auto circles = session.view.of(Op::Circle1);
         QCOMPARE(circles.size(), std::size_t(1 + 5));
+        QCOMPARE(lines.size(), std::size_t(4));
         for (std::size_t k = 0; k < 4; ++k) {
             QCOMPARE(lines[k].colour, stepColour(static_cast<std::int16_t>(k + 1)));
             QCOMPARE(lines[k].a.x, points[k].x);
@@ -255,8 +251,10 @@ private slots:
             QCOMPARE(lines[k].b.x, points[k + 1].x);
             QCOMPARE(lines[k].b.y, points[k + 1].y);
             QCOMPARE(circles[k + 2].a.x, points[k + 1].x);
+            QCOMPARE(circles[k + 2].a.y, points[k + 1].y);
             QCOMPARE(circles[k + 2].colour, (Rgb{255, 0, 0}));
         }
+        QCOMPARE(lines[0].colour, (Rgb{30, 65, 107}));
         QCOMPARE(session.view.texts(), (std::vector<std::string>{" 0", " 2", " 3", " 4", " 5"}));
     }
 

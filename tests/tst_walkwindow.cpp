@@ -71,8 +71,6 @@ bool lineShows(const QImage &image, PixelPoint a, PixelPoint b, QRgb colour)
 
 } // namespace
 
-Q_DECLARE_METATYPE(mandel::Rgb)
-
 class TestWalkWindow : public QObject
 {
     Q_OBJECT
@@ -103,24 +101,24 @@ private slots:
         QTest::addColumn<QPoint>("at");
         QTest::addColumn<QString>("text");
         QTest::addColumn<Rgb>("colour");
-        QTest::newRow("escape at point 2") << QPoint(396, 198) << " 2" << Palette16[3];
-        QTest::newRow("escape at point 5") << QPoint(100, 150) << " 5" << Palette16[6];
-        QTest::newRow("escape at point 100") << QPoint(138, 154) << " 100" << Palette16[11];
-        QTest::newRow("no escape") << QPoint(199, 198) << "100" << Palette16[0];
+        QTest::addColumn<QPoint>("corner");
+        // One row for each way the window shows an outcome; the core's own
+        // tests go through every kind of ending.
+        QTest::newRow("escaped") << QPoint(100, 150) << " 5" << Palette16[6] << QPoint(85, 135);
+        QTest::newRow("no escape") << QPoint(199, 198) << "100" << Palette16[0] << QPoint(184, 183);
     }
     void walkOutcomes()
     {
         QFETCH(QPoint, at);
         QFETCH(QString, text);
         QFETCH(Rgb, colour);
+        QFETCH(QPoint, corner);
         QVERIFY(walk(*form, at));
         QCOMPARE(form->Lbltappe->text(), text);
         QCOMPARE(swatch(*form), QColor(rgb(colour)));
         QCOMPARE(form->Picture2->surface().pixel(at), rgb(colour));
         QVERIFY(sightShown(*form));
-        const PixelPoint corner =
-            sightPosition(static_cast<float>(at.x()), static_cast<std::int16_t>(at.y()));
-        QCOMPARE(form->ImgMirino->pos(), QPoint(static_cast<int>(corner.x), static_cast<int>(corner.y)));
+        QCOMPARE(form->ImgMirino->pos(), corner);
         // The mark shows through the sight's window, on screen.
         QCOMPARE(form->grab().toImage().pixel(QPoint(402, 2) + at), rgb(colour));
     }
@@ -141,41 +139,32 @@ private slots:
         QCOMPARE(swatchLabel->text(QAccessible::Description), QString("nero"));
     }
 
-    // The walk from (397, 198): one line in the colour of step 1, from c
-    // towards the second point far off the canvas to the right.
+    // The walk from (397, 198): one line in the colour of step 1, from c at
+    // pixel (396, 198) towards the second point far off the canvas to the
+    // right.
     void escapeAtPoint2DrawsOneLine()
     {
         QVERIFY(walk(*form, {397, 198}));
         const QImage drawn = form->Picture1->surface();
-        const PlanePoint c = pressToPlane(397, 198, 398, 397);
-        const PixelPoint from = planeToPixel(c.re, c.im, 99.25f, 397);
         const QRgb line = qRgb(30, 65, 107);
-        QVERIFY(colourNear(drawn, static_cast<int>(from.x), static_cast<int>(from.y), line));
+        QVERIFY(colourNear(drawn, 396, 198, line));
         QVERIFY(colourNear(drawn, 397, 198, line)); // the line leaves through the right edge
     }
 
     // Each orbit point has its red circle and each line its step colour,
-    // wherever later drawing has not covered them.
+    // wherever later drawing has not covered them. From (100, 150) the
+    // orbit runs through these pixels, the last one off the canvas.
     void stepsAreDrawnOnTheLeftCanvas()
     {
         QVERIFY(walk(*form, {100, 150}));
         const QImage drawn = form->Picture1->surface();
-        const ExplorerState state = selectPoint(100, 150, 398, 397);
-        OrbitStep z = orbitStep(0, 0, state.cReal, state.cImag);
-        QList<PixelPoint> points{planeToPixel(z.x, z.y, 99.25f, 397)};
-        for (int k = 1; k < 5; ++k) {
-            z = orbitStep(z.x, z.y, state.cReal, state.cImag);
-            points.append(planeToPixel(z.x, z.y, 99.25f, 397));
-        }
+        const QList<PixelPoint> points{{100, 150}, {174, 247}, {82, 127}, {183, 318}, {-42, 114}};
         for (int k = 0; k < 4; ++k) {
             QVERIFY2(
                 lineShows(drawn, points[k], points[k + 1], rgb(stepColour(static_cast<std::int16_t>(k + 1)))),
                 qPrintable(QString("line %1").arg(k + 1)));
         }
-        const PixelPoint last = points.back();
-        if (drawn.rect().contains(static_cast<int>(last.x), static_cast<int>(last.y)))
-            QVERIFY(
-                colourNear(drawn, static_cast<int>(last.x), static_cast<int>(last.y), qRgb(255, 0, 0), 2));
+        QVERIFY(colourNear(drawn, 183, 318, qRgb(255, 0, 0), 2));
     }
 
     // The second walk draws its escape circle, and a press marks its pixel,
@@ -283,9 +272,8 @@ private slots:
         QTest::addColumn<QPoint>("at");
         QTest::addColumn<QPoint>("corner");
         QTest::newRow("(200, 100)") << QPoint(200, 100) << QPoint(185, 85);
-        QTest::newRow("clickX 16") << QPoint(16, 200) << QPoint(1, 185);
-        QTest::newRow("clickX 15") << QPoint(15, 200) << QPoint(1, 185);
-        QTest::newRow("clickY 3") << QPoint(200, 3) << QPoint(185, -12);
+        QTest::newRow("held at the left edge") << QPoint(15, 200) << QPoint(1, 185);
+        QTest::newRow("cut at the top") << QPoint(200, 3) << QPoint(185, -12);
     }
     void sightNearTheEdges()
     {

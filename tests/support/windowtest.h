@@ -1,9 +1,9 @@
-// What the widget tests share: the pictures made once per test program, the
-// conversion of a rule colour to a pixel, and running the event loop while
-// walks go on.
+// What the widget tests share: the pictures made once per test program and
+// running the event loop while walks go on.
 #pragma once
 
 #include "app/form1.h"
+#include "tests/support/rgb.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -15,8 +15,6 @@ inline const WindowPictures &pictures()
     static const WindowPictures made = WindowPictures::make();
     return made;
 }
-
-inline QRgb rgb(Rgb c) { return qRgb(c.red, c.green, c.blue); }
 
 // Runs the event loop until every walk is over, at most 20 s. Unlike
 // QTest::qWait it never sleeps between events, so short pauses keep their

@@ -1,0 +1,29 @@
+// Rule colours in tests: as data-table columns, as pixels, and readable in
+// a failure message.
+#pragma once
+
+#include "explorer/rules.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QMetaType>
+
+Q_DECLARE_METATYPE(mandel::Rgb)
+
+namespace mandel {
+
+// Found by QCOMPARE through argument-dependent lookup.
+inline char *toString(const Rgb &c)
+{
+    return qstrdup(QByteArray("Rgb(" + QByteArray::number(c.red) + ", " + QByteArray::number(c.green) + ", " +
+                              QByteArray::number(c.blue) + ")")
+                       .constData());
+}
+
+namespace test {
+
+inline QRgb rgb(Rgb c) { return qRgb(c.red, c.green, c.blue); }
+
+} // namespace test
+
+} // namespace mandel
