@@ -232,10 +232,17 @@ void Form1::picture1_Click()
         scheduleWalk(m_walks.click(m_state, *this, monotonicSeconds()));
 }
 
-void Form1::walkTimer_Timer() { scheduleWalk(m_walks.advance(m_state, *this, monotonicSeconds())); }
+void Form1::walkTimer_Timer()
+{
+    m_advancePosted = false;
+    scheduleWalk(m_walks.advance(m_state, *this, monotonicSeconds()));
+}
 
-// Arms the one walk timer for the innermost walk. What is already due runs
-// as soon as the pending events are handled.
+// Wakes the innermost walk when it has something due. What is due already
+// (the first poll of a pause, a step that a nested walk held up) runs once
+// the events pending now are handled: a posted call comes after them, and
+// before the repaint of what the step drew, so that the step, the counter
+// and the swatch reach the screen together.
 void Form1::scheduleWalk(std::optional<double> due)
 {
     if (!due) {
@@ -243,7 +250,14 @@ void Form1::scheduleWalk(std::optional<double> due)
         return;
     }
     const double wait = *due - monotonicSeconds();
-    m_walkTimer.start(wait > 0.0 ? static_cast<int>(std::ceil(wait * 1000.0)) : 0);
+    if (wait > 0.0) {
+        m_walkTimer.start(static_cast<int>(std::ceil(wait * 1000.0)));
+        return;
+    }
+    m_walkTimer.stop();
+    if (!m_advancePosted)
+        QMetaObject::invokeMethod(this, &Form1::walkTimer_Timer, Qt::QueuedConnection);
+    m_advancePosted = true;
 }
 
 void Form1::lblSito_MouseMove() { setLinkLook(HighlightedLinkLook); }

@@ -89,6 +89,7 @@ private:
     ExplorerState m_state;
     WalkStack m_walks;
     QTimer m_walkTimer; // due for the innermost walk only
+    bool m_advancePosted = false;
     bool m_closing = false;
 };
 
