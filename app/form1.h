@@ -7,6 +7,7 @@
 #include "link/sitelink.h"
 #include "pictures/setpictures.h"
 
+#include <QIcon>
 #include <QTimer>
 #include <QWidget>
 
@@ -25,7 +26,7 @@ struct WindowPictures {
     QImage colourSet;
     QImage greySet;
     QImage sight;
-    QImage icon;
+    QIcon icon; // the window icon at every size of IconSizes
     static WindowPictures make();
 };
 

@@ -50,9 +50,9 @@ std::optional<QString> cachedAddress(const QString &buildDir)
     if (!cache.open(QIODevice::ReadOnly | QIODevice::Text))
         return std::nullopt;
     const QString text = QString::fromUtf8(cache.readAll());
-    const auto match = QRegularExpression(QStringLiteral("^SITE_ADDRESS:STRING=(.*)$"),
-                                          QRegularExpression::MultilineOption)
-                           .match(text);
+    const auto match =
+        QRegularExpression(QStringLiteral("^SITE_ADDRESS:STRING=(.*)$"), QRegularExpression::MultilineOption)
+            .match(text);
     if (!match.hasMatch())
         return std::nullopt;
     return match.captured(1);
@@ -92,40 +92,48 @@ private slots:
         QTest::newRow("IPv6 with port") << QStringLiteral("https://[::1]:8080") << QString();
         QTest::newRow("IPv6 in full") << QStringLiteral("https://[2001:db8:0:0:0:ff00:42:8329]") << QString();
         QTest::newRow("IPv6 ending in IPv4") << QStringLiteral("https://[::ffff:192.0.2.1]") << QString();
-        QTest::newRow("hyphen inside, highest port") << QStringLiteral("https://a-b.example:65535") << QString();
+        QTest::newRow("hyphen inside, highest port")
+            << QStringLiteral("https://a-b.example:65535") << QString();
         QTest::newRow("one label, lowest port") << QStringLiteral("http://localhost:1") << QString();
         QTest::newRow("label of 63") << QStringLiteral("https://%1.org").arg(label63) << QString();
 
-        QTest::newRow("command after ;") << QStringLiteral("https://x;touch MARKER")
-                                         << QStringLiteral("only letters, digits");
-        QTest::newRow("backticks") << QStringLiteral("https://x`touch MARKER`") << QStringLiteral("only letters");
-        QTest::newRow("command substitution") << QStringLiteral("https://$(touch MARKER)")
-                                              << QStringLiteral("only letters");
+        QTest::newRow("command after ;")
+            << QStringLiteral("https://x;touch MARKER") << QStringLiteral("only letters, digits");
+        QTest::newRow("backticks") << QStringLiteral("https://x`touch MARKER`")
+                                   << QStringLiteral("only letters");
+        QTest::newRow("command substitution")
+            << QStringLiteral("https://$(touch MARKER)") << QStringLiteral("only letters");
         QTest::newRow("space") << QStringLiteral("https://a b") << QStringLiteral("only letters");
-        QTest::newRow("port above 65535") << QStringLiteral("https://1.2.3.4:99999")
-                                          << QStringLiteral("between 1 and 65535");
+        QTest::newRow("port above 65535")
+            << QStringLiteral("https://1.2.3.4:99999") << QStringLiteral("between 1 and 65535");
         QTest::newRow("port 0") << QStringLiteral("https://x:0") << QStringLiteral("between 1 and 65535");
-        QTest::newRow("port with leading zero") << QStringLiteral("https://x:080")
-                                                << QStringLiteral("between 1 and 65535");
-        QTest::newRow("empty port") << QStringLiteral("https://x:") << QStringLiteral("port must be a number");
+        QTest::newRow("port with leading zero")
+            << QStringLiteral("https://x:080") << QStringLiteral("between 1 and 65535");
+        QTest::newRow("empty port") << QStringLiteral("https://x:")
+                                    << QStringLiteral("port must be a number");
         QTest::newRow("empty label") << QStringLiteral("https://host..x") << QStringLiteral("empty part");
-        QTest::newRow("trailing dot") << QStringLiteral("https://example.org.") << QStringLiteral("empty part");
+        QTest::newRow("trailing dot")
+            << QStringLiteral("https://example.org.") << QStringLiteral("empty part");
         QTest::newRow("leading hyphen") << QStringLiteral("https://-x.org") << QStringLiteral("hyphen");
         QTest::newRow("trailing hyphen") << QStringLiteral("https://x-.org") << QStringLiteral("hyphen");
         QTest::newRow("label of 64") << QStringLiteral("https://a%1.org").arg(label63)
                                      << QStringLiteral("longer than 63");
-        QTest::newRow("octet above 255") << QStringLiteral("https://256.1.1.1") << QStringLiteral("0 and 255");
+        QTest::newRow("octet above 255")
+            << QStringLiteral("https://256.1.1.1") << QStringLiteral("0 and 255");
         QTest::newRow("three numbers") << QStringLiteral("https://1.2.3") << QStringLiteral("four numbers");
         QTest::newRow("IPv6 unclosed") << QStringLiteral("https://[::1") << QStringLiteral("closing bracket");
-        QTest::newRow("IPv6 two gaps") << QStringLiteral("https://[1::2::3]") << QStringLiteral("not an IPv6");
-        QTest::newRow("IPv6 nine groups") << QStringLiteral("https://[1:2:3:4:5:6:7:8:9]")
-                                          << QStringLiteral("not an IPv6");
-        QTest::newRow("IPv6 zone") << QStringLiteral("https://[fe80::1%25eth0]") << QStringLiteral("not an IPv6");
-        QTest::newRow("other scheme") << QStringLiteral("ftp://example.org") << QStringLiteral("http or https");
+        QTest::newRow("IPv6 two gaps")
+            << QStringLiteral("https://[1::2::3]") << QStringLiteral("not an IPv6");
+        QTest::newRow("IPv6 nine groups")
+            << QStringLiteral("https://[1:2:3:4:5:6:7:8:9]") << QStringLiteral("not an IPv6");
+        QTest::newRow("IPv6 zone") << QStringLiteral("https://[fe80::1%25eth0]")
+                                   << QStringLiteral("not an IPv6");
+        QTest::newRow("other scheme")
+            << QStringLiteral("ftp://example.org") << QStringLiteral("http or https");
         QTest::newRow("no scheme") << QStringLiteral("www.example.org") << QStringLiteral("does not start");
         QTest::newRow("no host") << QStringLiteral("https://") << QStringLiteral("host is missing");
-        QTest::newRow("trailing slash") << QStringLiteral("https://example.org/")
-                                        << QStringLiteral("nothing may follow");
+        QTest::newRow("trailing slash")
+            << QStringLiteral("https://example.org/") << QStringLiteral("nothing may follow");
         QTest::newRow("path") << QStringLiteral("https://example.org/FRATTALI")
                               << QStringLiteral("nothing may follow");
         QTest::newRow("user") << QStringLiteral("https://user@example.org") << QStringLiteral("only letters");
@@ -137,8 +145,8 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(QString, problem);
-        const Run run = runCMake({QStringLiteral("-P"), QStringLiteral(SOURCE_DIR "/cmake/SiteAddress.cmake")},
-                                 address);
+        const Run run =
+            runCMake({QStringLiteral("-P"), QStringLiteral(SOURCE_DIR "/cmake/SiteAddress.cmake")}, address);
         if (problem.isEmpty()) {
             QVERIFY2(run.status == 0, qPrintable(run.output));
             // What the rule accepts, the link can open.
@@ -161,8 +169,12 @@ private slots:
     {
         QTemporaryDir build;
         QVERIFY(build.isValid());
-        const QStringList configure{QStringLiteral("-S"), QStringLiteral(SOURCE_DIR), QStringLiteral("-B"),
-                                    build.path(), QStringLiteral("-G"), QStringLiteral("Ninja"),
+        const QStringList configure{QStringLiteral("-S"),
+                                    QStringLiteral(SOURCE_DIR),
+                                    QStringLiteral("-B"),
+                                    build.path(),
+                                    QStringLiteral("-G"),
+                                    QStringLiteral("Ninja"),
                                     QStringLiteral("-DBUILD_TESTING=OFF")};
         const QString good = QStringLiteral("https://[::1]:8080");
         const QString bad = QStringLiteral("https://a b");
@@ -171,7 +183,8 @@ private slots:
             const Run run = runCMake(configure, address);
             QVERIFY2(run.status > 0, qPrintable(run.output));
             QVERIFY2(run.output.startsWith(QStringLiteral("CMake Error")), qPrintable(run.output));
-            QVERIFY2(run.output.contains(QStringLiteral("SITE_ADDRESS \"%1\"").arg(address)), qPrintable(run.output));
+            QVERIFY2(run.output.contains(QStringLiteral("SITE_ADDRESS \"%1\"").arg(address)),
+                     qPrintable(run.output));
         };
         const auto accepts = [&](const std::optional<QString> &address, const QString &kept) {
             const Run run = runCMake(configure, address);

@@ -57,6 +57,19 @@ private slots:
         QCOMPARE(form->grab().toImage().pixel(790, 480), qRgb(224, 224, 224));
     }
 
+    // Every size for the task switcher and the panels, the 16-pixel one
+    // being the window icon picture itself.
+    void windowIconAtEverySize()
+    {
+        const QIcon icon = form->windowIcon();
+        QList<QSize> sizes;
+        for (const int size : IconSizes)
+            sizes.append(QSize(size, size));
+        QCOMPARE(icon.availableSizes(), sizes);
+        QCOMPARE(icon.pixmap(16).toImage().convertToFormat(QImage::Format_RGB32),
+                 windowIcon().convertToFormat(QImage::Format_RGB32));
+    }
+
     void controlRectangles_data()
     {
         QTest::addColumn<QString>("name");
