@@ -38,18 +38,19 @@ else
 fi
 
 install=(apt-get build-dep -y -q --no-install-recommends "${profile_options[@]}" "$PWD")
-echo "Installing the missing Debian packages: $missing"
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
 elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
   as_root=(sudo)
 else
+  echo "These Debian packages are missing: $missing" >&2
   echo "Installing them needs root. Run:" >&2
   printf '  sudo apt-get update && sudo' >&2
   printf ' %q' "${install[@]}" >&2
   echo >&2
   exit 1
 fi
+echo "Installing the missing Debian packages: $missing"
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" "${install[@]}" </dev/null
