@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The front door: every target does its own set-up first.
 #   make run     build and start the program
 #   make test    build and run every test (headless where there is no display)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's one window: the two canvases, the sight, the texts, the step
 // counter, the swatch and the site link. It holds the explorer state and
 // carries the walks out on its controls.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The one rule for the web site's address, and the choice of the address the
 # build uses.
 #

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The program's version and release date are those of the newest entry of
 # debian/changelog, so that the program, its metainfo and its package agree.
 # Sets CHANGELOG_VERSION (1.2.3) and CHANGELOG_DATE (2026-12-31).

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs the build into a fresh prefix and checks the desktop integration
 # that landed there: the program, the desktop entry and what it names, the
 # metainfo and what it names, the icons at their sizes, and both validators.

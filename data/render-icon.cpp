@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writes the program's icon: as a PNG of the given size (at 16 pixels the
 // window icon itself, pixel for pixel; larger sizes draw the same badge
 // smoothly) or, given "svg", as the scalable icon drawn from the same discs.

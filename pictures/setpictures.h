@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The fixed pictures of the window: the colour and the grey escape-time
 // pictures of the set, the sight and the window icon.
 //

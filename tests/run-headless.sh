@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # tools/run.sh without a display, as a new user meets it: it says that the
 # window is on an invisible display, writes a picture of the window and says
 # where, says how to end the program, and then a Ctrl+C (SIGINT to its

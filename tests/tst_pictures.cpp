@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The fixed pictures: both set pictures against their rule, their frame
 // lines and known samples; the sight's mask; the window icon and the
 // desktop's icons drawn from the same badge.

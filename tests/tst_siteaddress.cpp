@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The site's address: the one rule that the configuration applies to it, the
 // choice of the value that a configuration keeps, and the page address that
 // the compiled-in value gives.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window as it opens: every control's place, size, colours, fonts and
 // texts; how presses on the left canvas select a point; and that the
 // canvases keep their drawing until they are restored.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Measures the program against its floors (see bench/): builds the program and
 # the benchmark (the bench preset, in build-bench/), runs the benchmark on
 # virtual X displays of its own, prints the table and writes it to

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Configures the build of one preset of CMakePresets.json quietly: nothing is
 # printed unless the configuration fails, and then what CMake said, without
 # its list of the preset's variables. Compiler warnings are errors under CI.

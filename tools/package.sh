@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds the Debian package with debhelper (dpkg-buildpackage -us -uc -b) in
 # a copy of the sources under build/package/, so that nothing is written
 # beside the clone, then checks it: lintian must report no error and no

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Starts the program. On a desktop it simply runs there. Without a display it
 # runs on an invisible virtual X display (Xvfb): a picture of the window is
 # written beside the program once the window is up, and Ctrl+C ends the

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs the Debian packages that building, running, testing or checking
 # needs and that are missing. The packages are the Build-Depends of
 # debian/control, chosen by its build profiles:

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds the program and every test with AddressSanitizer (leak detection
 # on) and UndefinedBehaviorSanitizer (the sanitize preset, in
 # build-sanitize/), then runs the whole test suite there: the unit and widget
