@@ -1,51 +1,52 @@
+# SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The front door: every target does its own set-up first.
 #   make run     build and start the program
 #   make test    build and run every test (headless where there is no display)
-#   make build   the program at build/mandelbrot-vorbel
-# Settings: SITE_ADDRESS=https://host to build for another web site.
+#   make build   the program at build/mandelbrot-vorbel, without the tests
+#   make bench, make test-sanitize, make install PREFIX=..., make package,
+#   make format-check, make tidy, make reuse-lint: see README.md
+# Settings: SITE_ADDRESS=https://host to build for another web site (empty:
+# the default); the builds are the presets of CMakePresets.json.
 
-BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
-CONFIGURE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ifdef SITE_ADDRESS
-CONFIGURE_FLAGS += -DSITE_ADDRESS=$(SITE_ADDRESS)
+
+# Settings given here reach the scripts and CMake through the environment, as
+# written: they never appear in a command line, so no shell reads them.
+ifneq ($(origin SITE_ADDRESS),undefined)
+override SITE_ADDRESS := $(value SITE_ADDRESS)
+export SITE_ADDRESS
 endif
-ifdef CI
-CONFIGURE_FLAGS += -DWERROR=ON
+ifneq ($(origin PREFIX),undefined)
+override PREFIX := $(value PREFIX)
+export PREFIX
 endif
 
-.PHONY: all build run test setup-run setup-test configure clean
-
+.PHONY: all build run test configure clean
 all: build
 
-setup-run:
-	@tools/setup.sh run
-
-setup-test:
-	@tools/setup.sh test
-
 configure:
-	@mkdir -p $(BUILD_DIR)
-	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CONFIGURE_FLAGS) > $(BUILD_DIR)/configure.log 2>&1 \
-		|| { cat $(BUILD_DIR)/configure.log; exit 1; }
+	@tools/setup.sh run
+	@tools/configure.sh default
 
-build: setup-run
-	@$(MAKE) --no-print-directory configure
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+build: configure
+	cmake --build --preset default -j $(JOBS)
 
 run: build
-	@tools/run.sh $(BUILD_DIR)/mandelbrot-vorbel
+	@tools/run.sh build/mandelbrot-vorbel
 
-test: setup-test
-	@$(MAKE) --no-print-directory configure
-	cmake --build $(BUILD_DIR) -j $(JOBS)
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+test:
+	@tools/setup.sh test
+	@tools/configure.sh default
+	cmake --build --preset default -j $(JOBS) --target all tests/all
+	ctest --preset default -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf build build-sanitize build-bench
 
 # Further targets; each script does its own set-up.
-.PHONY: bench test-sanitize install package format-check tidy
+.PHONY: bench test-sanitize install package format-check tidy reuse-lint
 bench:
 	@tools/bench.sh
 
@@ -53,18 +54,22 @@ test-sanitize:
 	@tools/test-sanitize.sh
 
 install: build
-	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
+	cmake --install build $${PREFIX:+--prefix "$$PREFIX"}
 
-package: build setup-test
-	cd $(BUILD_DIR) && cpack -G DEB
+package:
+	@tools/package.sh
 
-# Source hygiene: every C++ file as clang-format would write it, and the
-# core clean under clang-tidy.
+# Source hygiene: every C++ file as clang-format would write it, the core
+# clean under clang-tidy, and every file's licence declared.
 format-check:
 	@tools/setup.sh check
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
-tidy: setup-run
+tidy:
 	@tools/setup.sh check
-	@$(MAKE) --no-print-directory configure
-	clang-tidy -p $(BUILD_DIR) --quiet explorer/*.cpp pictures/*.cpp
+	@tools/configure.sh default
+	clang-tidy -p build --quiet explorer/*.cpp pictures/*.cpp
+
+reuse-lint:
+	@tools/setup.sh check
+	reuse lint

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A picture canvas: a sunken frame around a drawing area that shows its
 // background picture with whatever has been drawn on it since the last
 // restore. The drawing is kept in the canvas's own image, so a repaint asked

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "app/form1.h"
 
 #include "app/canvas.h"
@@ -102,7 +105,10 @@ void makeSunken(QLabel *label)
 WindowPictures WindowPictures::make()
 {
     const SampleCounts samples;
-    return {colourSetPicture(samples), greySetPicture(samples), sightPicture(), windowIcon()};
+    QIcon icon;
+    for (const int size : IconSizes)
+        icon.addPixmap(QPixmap::fromImage(iconPicture(size)));
+    return {colourSetPicture(samples), greySetPicture(samples), sightPicture(), icon};
 }
 
 Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
@@ -111,7 +117,7 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
       m_walks(pauseSeconds)
 {
     setWindowTitle(QStringLiteral("Mandelbrot Vorbel - dal sito ") + QLatin1String(siteAddress));
-    setWindowIcon(QIcon(QPixmap::fromImage(pictures.icon)));
+    setWindowIcon(pictures.icon);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, WindowBackground);
     setPalette(colours);

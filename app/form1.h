@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's one window: the two canvases, the sight, the texts, the step
 // counter, the swatch and the site link. It holds the explorer state and
 // carries the walks out on its controls.
@@ -7,6 +10,7 @@
 #include "link/sitelink.h"
 #include "pictures/setpictures.h"
 
+#include <QIcon>
 #include <QTimer>
 #include <QWidget>
 
@@ -25,7 +29,7 @@ struct WindowPictures {
     QImage colourSet;
     QImage greySet;
     QImage sight;
-    QImage icon;
+    QIcon icon; // the window icon at every size of IconSizes
     static WindowPictures make();
 };
 

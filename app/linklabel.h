@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A label that reports pointer movement over it and clicks on it. Screen
 // readers see it as a link to its address, which they can press.
 #pragma once

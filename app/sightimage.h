@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The sight: a small picture with a transparent window, placed over the right
 // canvas's drawing area by its left and top edges in canvas pixels.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The reference for start-up time and memory: the least a Qt Widgets program
 // does to show two pictures of the program's sizes at the program's places.
 // With --text it also shows one line of text, which tells how much of the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A virtual X display of the benchmark's own: an Xvfb server on a display
 // number that the server picks itself (-displayfd), and one client connection
 // that reads the screen and sends pointer events through the XTest extension.

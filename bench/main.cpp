@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Benchmarks of the program against its floors. Every figure is a ratio of
 // two things measured side by side in one run, or a time held against the
 // pace the program is meant to keep, since the machine is shared and noisy;

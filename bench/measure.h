@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The measurements of whole programs on the virtual display: start-up to the
 // first frame that shows both pictures, the walk's pace and processor use, a
 // press during a pause, and peak memory.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The two set pictures as the program makes them, against the plain loop of
 // the rule: escapeCount for one sample after another on one thread, the
 // pictures then assembled pixel by pixel.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs the build into a fresh prefix and checks the desktop integration
 # that landed there: the program, the desktop entry and what it names, the
 # metainfo and what it names, the icons at their sizes, and both validators.
@@ -33,13 +36,22 @@ function(png_size path out)
   set(${out} "${width}x${height}" PARENT_SCOPE)
 endfunction()
 
-function(run_validator)
+# Runs a validator; it must accept the file, and say nothing but `allowed`
+# (a regular expression for a whole line).
+function(run_validator allowed)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   string(JOIN " " command ${ARGN})
   message(STATUS "${command}:\n${output}")
   if(NOT result EQUAL 0)
     fail("rejected by ${command}:\n${output}")
   endif()
+  string(REGEX REPLACE "\n$" "" lines "${output}")
+  string(REPLACE "\n" ";" lines "${lines}")
+  foreach(line IN LISTS lines)
+    if(NOT line STREQUAL "" AND NOT line MATCHES "^(${allowed})$")
+      fail("${command} says: ${line}")
+    endif()
+  endforeach()
 endfunction()
 
 foreach(tool DESKTOP_FILE_VALIDATE APPSTREAMCLI)
@@ -103,5 +115,18 @@ if(component MATCHES "@[A-Z_]+@")
   fail("the metainfo has an unfilled placeholder: ${CMAKE_MATCH_0}")
 endif()
 
-run_validator("${DESKTOP_FILE_VALIDATE}" "${desktop}")
-run_validator("${APPSTREAMCLI}" validate --no-net "${metainfo}")
+# The scalable icon and the manual page.
+set(svg "${PREFIX}/${DATADIR}/icons/hicolor/scalable/apps/${icon}.svg")
+require_file("${svg}")
+file(READ "${svg}" drawing)
+if(NOT drawing MATCHES "<svg [^>]*viewBox=\"0 0 16 16\"" OR NOT drawing MATCHES "<circle ")
+  fail("${svg} is not the badge drawn as SVG")
+endif()
+require_file("${PREFIX}/${MANDIR}/man1/${PROGRAM}.1")
+
+# desktop-file-validate says nothing; appstreamcli at most that the id has
+# upper-case letters (the reverse-DNS id is written so on purpose) and that
+# it validated.
+run_validator("" "${DESKTOP_FILE_VALIDATE}" "${desktop}")
+run_validator("P: ${APP_ID}:[0-9]+: cid-contains-uppercase-letter ${APP_ID}|.*Validation was successful.*"
+              "${APPSTREAMCLI}" validate --pedantic --no-net "${metainfo}")

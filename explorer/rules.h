@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The numeric rules shared by the orbit explorer.
 //
 // The left picture stands for the square of the complex plane with real and

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Point selection, the orbit walk and the display of its outcome.
 //
 // A press selects c and remembers where it happened (selectPoint). The click

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The link to the site's page about the set: the two looks of the link label
 // and the request that hands the page to the desktop's browser.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "pictures/setpictures.h"
 
 #include "explorer/rules.h"
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -353,6 +357,34 @@ QImage badgeIcon(int size)
     disc(BadgeCentre, BadgeRadius, BadgeIndex);
     disc(ShineCentre, ShineRadius, ShineIndex);
     return image;
+}
+
+QImage iconPicture(int size) { return size == IconSize ? windowIcon() : badgeIcon(size); }
+
+std::string badgeSvg()
+{
+    // One unit of the drawing is one pixel of the 16-pixel icon.
+    constexpr int NominalSize = 256;
+    const auto hex = [](std::size_t index) {
+        const Rgb c = Palette16[index];
+        std::array<char, 8> text{};
+        std::snprintf(text.data(), text.size(), "#%02x%02x%02x", c.red, c.green, c.blue);
+        return std::string(text.data());
+    };
+    const auto disc = [&](double centre, double radius, std::size_t colour) {
+        std::array<char, 96> text{};
+        std::snprintf(text.data(), text.size(), R"(  <circle cx="%g" cy="%g" r="%g" fill="%s"/>)", centre,
+                      centre, radius, hex(colour).c_str());
+        return std::string(text.data()) + "\n";
+    };
+    const std::string size = std::to_string(NominalSize);
+    const std::string units = std::to_string(IconSize);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+           size + "\" height=\"" + size + "\" viewBox=\"0 0 " + units + " " + units + "\">\n" +
+           "  <rect width=\"" + units + "\" height=\"" + units + "\" fill=\"" + hex(FieldIndex) + "\"/>\n" +
+           disc(BadgeCentre, RimRadius, RimIndex) + disc(BadgeCentre, BadgeRadius, BadgeIndex) +
+           disc(ShineCentre, ShineRadius, ShineIndex) + "</svg>\n";
 }
 
 } // namespace mandel

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The fixed pictures of the window: the colour and the grey escape-time
 // pictures of the set, the sight and the window icon.
 //
@@ -20,7 +23,9 @@
 
 #include <QImage>
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace mandel {
@@ -59,6 +64,15 @@ QImage windowIcon();                                  // 16 x 16, 16 colours
 // The window icon's badge drawn smoothly at size x size, for the desktop's
 // larger icons.
 QImage badgeIcon(int size);
+
+// The sizes at which the icon is drawn for the desktop's icon theme and the
+// window's own icon, smallest first.
+inline constexpr std::array<int, 8> IconSizes{16, 22, 24, 32, 48, 64, 128, 256};
+// The icon at size x size: the window icon itself at 16, the badge above.
+QImage iconPicture(int size);
+// The badge as an SVG document, written from the same discs and colours, for
+// the desktop's scalable icon.
+std::string badgeSvg();
 
 // The grey level of a sample.
 int greyLevel(Escape e);

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The site link: its two looks as the pointer moves over the window, and
 // the page that a click hands to the desktop.
 #include "app/canvas.h"

@@ -1,10 +1,19 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The fixed pictures: both set pictures against their rule, their frame
-// lines and known samples; the sight's mask; the window icon.
+// lines and known samples; the sight's mask; the window icon and the
+// desktop's icons drawn from the same badge.
 #include "explorer/rules.h"
 #include "pictures/setpictures.h"
 #include "tests/support/rgb.h"
 
+#include <QColor>
 #include <QTest>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <vector>
 
 using namespace mandel;
 using namespace mandel::test;
@@ -231,6 +240,67 @@ private slots:
         QVERIFY2(!file.isNull(), ICON_FILE);
         const QImage icon = windowIcon().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(file.convertToFormat(QImage::Format_RGB32), icon);
+    }
+
+    void iconAtEverySize()
+    {
+        for (const int size : IconSizes)
+            QCOMPARE(iconPicture(size).size(), QSize(size, size));
+        QCOMPARE(iconPicture(16), windowIcon());
+    }
+
+    // The scalable icon, read back and painted as plain shapes, is the
+    // smooth badge wherever a pixel lies clear of every edge.
+    void scalableIconIsTheBadge()
+    {
+        struct Disc {
+            double cx, cy, r;
+            QRgb fill;
+        };
+        const QByteArray document = QByteArray::fromStdString(badgeSvg());
+        QXmlStreamReader svg(document);
+        QRgb field = 0;
+        std::vector<Disc> discs;
+        while (!svg.atEnd()) {
+            if (svg.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const QXmlStreamAttributes a = svg.attributes();
+            const auto number = [&a](const char *name) { return a.value(QLatin1String(name)).toDouble(); };
+            const auto colour = [&a] { return QColor(a.value(QLatin1String("fill"))).rgb(); };
+            if (svg.name() == QLatin1String("svg"))
+                QCOMPARE(a.value(QLatin1String("viewBox")).toString(), QStringLiteral("0 0 16 16"));
+            else if (svg.name() == QLatin1String("rect"))
+                field = colour();
+            else if (svg.name() == QLatin1String("circle"))
+                discs.push_back({number("cx"), number("cy"), number("r"), colour()});
+        }
+        QVERIFY2(!svg.hasError(), qPrintable(svg.errorString()));
+        QCOMPARE(field, rgb(Palette16[1]));
+        QCOMPARE(discs.size(), std::size_t{3});
+
+        constexpr int Size = 64;
+        constexpr double Scale = Size / 16.0;
+        const QImage badge = badgeIcon(Size);
+        int compared = 0;
+        for (int y = 0; y < Size; ++y) {
+            for (int x = 0; x < Size; ++x) {
+                const double px = (x + 0.5) / Scale;
+                const double py = (y + 0.5) / Scale;
+                QRgb expected = field;
+                bool nearEdge = false;
+                for (const Disc &d : discs) {
+                    const double distance = std::hypot(px - d.cx, py - d.cy);
+                    nearEdge = nearEdge || std::abs(distance - d.r) < 1.0 / Scale;
+                    if (distance <= d.r)
+                        expected = d.fill;
+                }
+                if (nearEdge)
+                    continue;
+                QCOMPARE(badge.pixel(x, y), expected);
+                ++compared;
+            }
+        }
+        QVERIFY(compared > Size * Size / 2);
     }
 };
 

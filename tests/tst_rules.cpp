@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The shared rules: rounding, the two maps between canvas and plane, the
 // escape circle, the colours and the orbit step.
 #include "explorer/rules.h"

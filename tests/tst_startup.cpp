@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program as a command: the two options it answers without a display,
 // and a start where no display can be opened, which must end with one line
 // and status 1 rather than an abort.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The orbit walk and its outcome, driven against a recording view with a
 // clock of its own, so every step, pause and nested event is under the
 // test's control.

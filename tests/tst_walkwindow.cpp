@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Walks on the real window with a short pause: what a user sees on the
 // canvases, the counter, the swatch and the sight, with presses, clicks and
 // a close arriving while a walk pauses.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window as it opens: every control's place, size, colours, fonts and
 // texts; how presses on the left canvas select a point; and that the
 // canvases keep their drawing until they are restored.
@@ -55,6 +58,19 @@ private slots:
         QVERIFY(form->minimumSize() != form->maximumSize()); // a sizing border
         QVERIFY(!form->windowIcon().isNull());
         QCOMPARE(form->grab().toImage().pixel(790, 480), qRgb(224, 224, 224));
+    }
+
+    // Every size for the task switcher and the panels, the 16-pixel one
+    // being the window icon picture itself.
+    void windowIconAtEverySize()
+    {
+        const QIcon icon = form->windowIcon();
+        QList<QSize> sizes;
+        for (const int size : IconSizes)
+            sizes.append(QSize(size, size));
+        QCOMPARE(icon.availableSizes(), sizes);
+        QCOMPARE(icon.pixmap(16).toImage().convertToFormat(QImage::Format_RGB32),
+                 windowIcon().convertToFormat(QImage::Format_RGB32));
     }
 
     void controlRectangles_data()

@@ -1,43 +1,59 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running or testing needs and
-# that are missing. Usage: tools/setup.sh run|test|check
+# SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+# Installs the Debian packages that building, running, testing or checking
+# needs and that are missing. The packages are the Build-Depends of
+# debian/control, chosen by its build profiles:
+#   run      build and run from the build tree (and, without a display, on a
+#            virtual one)
+#   test     build and run every test
+#   check    build, and check the sources and the package
+# Installs as root, or through sudo; otherwise prints the command to run.
+#
+# Usage: tools/setup.sh run|test|check
 set -euo pipefail
-
-build_packages=(cmake ninja-build g++ make qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation)
-headless_packages=(xvfb xauth)
-test_packages=(xvfb xauth desktop-file-utils appstream dpkg-dev libx11-dev libxtst-dev openbox)
-
-check_packages=(clang-format clang-tidy)
+cd "$(dirname "$0")/.."
 
 case "${1:-run}" in
   run)
-    wanted=("${build_packages[@]}")
+    profiles=nocheck,pkg.mandelbrot-vorbel.run
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-      wanted+=("${headless_packages[@]}")
+      profiles+=,pkg.mandelbrot-vorbel.headless
     fi
     ;;
-  test) wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
-  check) wanted=("${build_packages[@]}" "${check_packages[@]}") ;;
+  test) profiles= ;;
+  check) profiles=nocheck,pkg.mandelbrot-vorbel.checks ;;
   *) echo "usage: $0 run|test|check" >&2; exit 2 ;;
 esac
+profile_options=()
+[ -n "$profiles" ] && profile_options=(--build-profiles="$profiles")
 
-missing=()
-for package in "${wanted[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing+=("$package")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# dpkg-checkbuilddeps (package dpkg-dev) names what is missing; without it,
+# apt-get works it out.
+if command -v dpkg-checkbuilddeps >/dev/null 2>&1; then
+  if report=$(dpkg-checkbuilddeps ${profiles:+-P "$profiles"} debian/control 2>&1); then
+    exit 0
+  fi
+  missing=${report#*: Unmet build dependencies: }
+else
+  missing="dpkg-dev and the build dependencies of debian/control"
+fi
 
-echo "Installing the missing Debian packages: ${missing[*]}"
+install=(apt-get build-dep -y -q --no-install-recommends "${profile_options[@]}" "$PWD")
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
 elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
   as_root=(sudo)
 else
-  echo "These Debian packages are needed but missing, and installing them needs root:" >&2
-  echo "  sudo apt-get install ${missing[*]}" >&2
+  echo "These Debian packages are missing: $missing" >&2
+  echo "Installing them needs root. Run:" >&2
+  printf '  sudo apt-get update && sudo' >&2
+  printf ' %q' "${install[@]}" >&2
+  echo >&2
   exit 1
 fi
+echo "Installing the missing Debian packages: $missing"
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -q
-"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+"${as_root[@]}" "${install[@]}" </dev/null

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The X desktop that the end-to-end tests run on, seen and driven the way a
 // user and a window manager see and drive it: what the screen shows is read
 // back with XGetImage, the pointer and the buttons are XTest's, and windows

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the window should show, for the end-to-end tests: where its controls
 // lie in the client area, their colours, the set pictures and the outcome
 // of a walk as the program's own rules (the core library) make them, and

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One run of the program under test on the desktop: started as a user would
 // start it, found among the managed windows by its process id, driven in its
 // own client coordinates and ended by a close request.

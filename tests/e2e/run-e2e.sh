@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Runs one end-to-end test driver on a desktop of its own: a new Xvfb server
 # on a display number it picks itself, the openbox window manager, and, first
 # on the program's PATH, a stand-in for the desktop's URL opener (xdg-open)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program on a display scaled by 1.5 (QT_SCALE_FACTOR): a screen pixel
 // is two thirds of a window pixel, so presses arrive at fractional
 // positions. Walks from such presses must end with the count their press

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A storm of input on the real program: walks nested more than twenty deep,
 // then a few thousand random presses, clicks, drags, double clicks, wheel
 // turns and moves over every control and border, clicks on the link,

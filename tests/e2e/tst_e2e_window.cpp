@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program on a real X desktop: its window, both pictures, the labels,
 // walks of every kind, the site link, repaints asked for by the window
 // system and closing, all read back from the screen. Every test function

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Rule colours in tests: as data-table columns, as pixels, and readable in
 // a failure message.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the widget tests share: the pictures made once per test program and
 // running the event loop while walks go on.
 #pragma once
