@@ -9,8 +9,8 @@ namespace e2e {
 
 namespace {
 
-constexpr float Picture1Width = 398.0f;
-constexpr float Picture1Height = 397.0f;
+constexpr auto Picture1Width = static_cast<float>(Picture1Area.width());
+constexpr auto Picture1Height = static_cast<float>(Picture1Area.height());
 
 struct Pictures {
     QImage colour;
@@ -34,9 +34,7 @@ QPoint wholePixel(const mandel::PixelPoint &p)
 
 } // namespace
 
-QRgb toQRgb(mandel::Rgb c) { return qRgb(c.red, c.green, c.blue); }
-
-QRgb paletteColour(int index) { return toQRgb(mandel::Palette16[static_cast<std::size_t>(index)]); }
+QRgb paletteColour(int index) { return mandel::toQRgb(mandel::Palette16[static_cast<std::size_t>(index)]); }
 
 QPoint onPicture1(QPoint canvas) { return Picture1Area.topLeft() + canvas; }
 

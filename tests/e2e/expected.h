@@ -4,6 +4,7 @@
 // the helpers that compare them with what the screen shows.
 #pragma once
 
+#include "app/layout.h"
 #include "explorer/rules.h"
 
 #include <QImage>
@@ -17,21 +18,12 @@
 
 namespace e2e {
 
-// Layout of the client area, in pixels.
-inline constexpr QSize ClientSize(801, 532);
-inline constexpr QRect Picture1Area(2, 2, 398, 397);   // drawing area of the left canvas
-inline constexpr QRect Picture2Area(402, 2, 397, 396); // drawing area of the right canvas
-inline constexpr QRect LbltappeRect(552, 408, 41, 25);
-inline constexpr QRect Label4Rect(704, 408, 33, 25);
-inline constexpr QRect Label1Rect(448, 408, 105, 25);
-inline constexpr QRect Label3Rect(600, 408, 105, 25);
-inline constexpr QRect Label2Rect(8, 416, 345, 113);
-inline constexpr QRect Label5Rect(480, 440, 281, 73);
-inline constexpr QPoint LinkTopLeft(186, 512);
-// Wide enough for the link in bold, and clear of Label6 on its left.
+using namespace mandel::layout;
+
+// The link in bold is wider than its normal look; this band holds it, and
+// keeps clear of Label6 on its left.
 inline constexpr QRect LinkBand(180, 508, 180, 22);
 inline constexpr QRect Label6Band(8, 508, 168, 22);
-inline constexpr int SightSize = 25;
 inline constexpr int SightOffset = 15; // the sight's top-left lies this far left of and above the press
 inline constexpr int SunkenBorder = 2;
 
@@ -50,7 +42,6 @@ inline constexpr QRgb Black = 0xff000000;
 inline constexpr QRgb SightField = 0xff0080ff; // the sight's blue field (0, 128, 255)
 inline constexpr QRgb PointRed = 0xffff0000;   // orbit points
 
-QRgb toQRgb(mandel::Rgb c);
 QRgb paletteColour(int index);
 
 // A window position of a canvas pixel.

@@ -2,9 +2,8 @@
 // is two thirds of a window pixel, so presses arrive at fractional
 // positions. Walks from such presses must end with the count their press
 // stands for and put the sight at the press, without hanging.
-#include "desktop.h"
 #include "expected.h"
-#include "programrun.h"
+#include "testrun.h"
 
 #include <QTest>
 
@@ -49,26 +48,23 @@ private slots:
 
 private:
     bool swatchIs(QRgb colour);
-    Desktop m_desktop;
+    VirtualDisplay m_display;
+    Desktop &m_desktop = m_display.desktop();
     std::unique_ptr<ProgramRun> m_program;
 };
 
-void ScaledDisplay::initTestCase()
-{
-    QVERIFY2(m_desktop.isOpen(), "no X display with XTest at $DISPLAY");
-    QVERIFY2(m_desktop.waitForWindowManager(StartTimeout), "no window manager came up");
-}
+void ScaledDisplay::initTestCase() { QVERIFY2(startDesktop(m_display), qPrintable(m_display.problem())); }
 
 void ScaledDisplay::init()
 {
-    m_program = std::make_unique<ProgramRun>(m_desktop);
+    m_program = programOn(m_display);
     QVERIFY2(m_program->start({QStringLiteral("QT_SCALE_FACTOR=1.5")}, StartTimeout),
              qPrintable(m_program->problem()));
     // The swatch is drawn last of all; wait for it before pressing.
     QVERIFY(waitUntil([this] { return swatchIs(Black); }, ShowTimeout, 20));
 }
 
-void ScaledDisplay::cleanup() { endProgram(m_desktop, m_program); }
+void ScaledDisplay::cleanup() { endProgram(m_display, m_program); }
 
 bool ScaledDisplay::swatchIs(QRgb colour)
 {

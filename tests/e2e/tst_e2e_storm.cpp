@@ -5,9 +5,8 @@
 // never crash or hang, must keep marking presses on the screen within a
 // frame or two however deep the walks are nested, and must end with status
 // 0. The storm is seeded: the seed is printed, and E2E_SEED replays it.
-#include "desktop.h"
 #include "expected.h"
-#include "programrun.h"
+#include "testrun.h"
 
 #include <QFile>
 #include <QTest>
@@ -20,8 +19,6 @@
 using namespace e2e;
 
 namespace {
-
-const QString PageAddress = QStringLiteral(SITE_ADDRESS "/FRATTALI/Mand.htm");
 
 constexpr double StartTimeout = 30.0;
 constexpr double ShowTimeout = 10.0;
@@ -94,7 +91,8 @@ private:
     QPoint onPicture1Anywhere();
     void clickWith(QPoint at, int button);
 
-    Desktop m_desktop;
+    VirtualDisplay m_display;
+    Desktop &m_desktop = m_display.desktop();
     std::unique_ptr<ProgramRun> m_program;
     std::mt19937_64 m_random;
     quint64 m_seed = 0;
@@ -107,8 +105,7 @@ private:
 
 void InputStorm::initTestCase()
 {
-    QVERIFY2(m_desktop.isOpen(), "no X display with XTest at $DISPLAY");
-    QVERIFY2(m_desktop.waitForWindowManager(StartTimeout), "no window manager came up");
+    QVERIFY2(startDesktop(m_display), qPrintable(m_display.problem()));
     bool given = false;
     m_seed = qEnvironmentVariable("E2E_SEED").toULongLong(&given);
     if (!given)
@@ -119,11 +116,11 @@ void InputStorm::initTestCase()
     QVERIFY(m_bounded.size() > 20);
 }
 
-void InputStorm::cleanup() { endProgram(m_desktop, m_program); }
+void InputStorm::cleanup() { endProgram(m_display, m_program); }
 
 void InputStorm::storm()
 {
-    m_program = std::make_unique<ProgramRun>(m_desktop);
+    m_program = programOn(m_display);
     QVERIFY2(m_program->start({}, StartTimeout), qPrintable(m_program->problem()));
     QVERIFY(
         waitUntil([this] { return countDifferences(m_program->grab(Picture1Area), colourPicture()) == 0; },
@@ -405,14 +402,14 @@ void InputStorm::closeAtRandomMoment()
                   std::uniform_int_distribution<int>(1, 3)(m_random));
         pace(std::uniform_int_distribution<int>(2, 30)(m_random));
     }
-    QVERIFY2(waitUntil([this] { return openedAddresses().size() >= m_linkClicks; }, ShowTimeout),
+    QVERIFY2(waitUntil([this] { return m_display.openedAddresses().size() >= m_linkClicks; }, ShowTimeout),
              qPrintable(QStringLiteral("%1 link clicks, %2 requests to open")
                             .arg(m_linkClicks)
-                            .arg(openedAddresses().size())));
-    const QStringList opened = openedAddresses();
+                            .arg(m_display.openedAddresses().size())));
+    const QStringList opened = m_display.openedAddresses();
     QCOMPARE(opened.size(), m_linkClicks);
     for (const QString &request : opened)
-        QCOMPARE(request, PageAddress);
+        QCOMPARE(request, pageAddress());
 
     const bool byWindowManager = std::uniform_int_distribution<int>(0, 1)(m_random) == 1;
     const double start = now();
@@ -426,7 +423,7 @@ void InputStorm::closeAtRandomMoment()
     QVERIFY2(exit.ended, "the program did not end after the close");
     QVERIFY2(!exit.crashed, "the program crashed");
     QCOMPARE(exit.status, 0);
-    const QByteArray printed = m_program->errorOutput();
+    const QByteArray printed = m_program->printed();
     QVERIFY2(printed.isEmpty(), printed.constData());
 }
 

@@ -1,0 +1,32 @@
+#include "clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace xdriver {
+
+double now()
+{
+    using Seconds = std::chrono::duration<double>;
+    return std::chrono::duration_cast<Seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void sleepFor(double seconds)
+{
+    if (seconds > 0.0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+bool waitUntil(const std::function<bool()> &done, double timeout, int pollMs)
+{
+    const double end = now() + timeout;
+    for (;;) {
+        if (done())
+            return true;
+        if (now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+    }
+}
+
+} // namespace xdriver
