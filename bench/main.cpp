@@ -294,7 +294,9 @@ QString table(const Options &o, const std::vector<Figures> &all, int cpuCount)
         {QStringLiteral("peak memory (VmHWM) of the program after a walk"),
          QStringLiteral("the bare window once shown (median)"), QStringLiteral("at most 1.15 x"), memoryCell},
         {QStringLiteral("memory per nested walk: VmRSS growth over a burst of clicks at XTest speed"),
-         QStringLiteral("%1 walks, each clicked during the pause of the one before").arg(o.nested),
+         QStringLiteral("%1 walks, each clicked during the pause of the one before, in batches of 100 "
+                        "that the program answers before the next")
+             .arg(o.nested),
          QStringLiteral("at most 0.5 KiB"), nestingCell},
     };
 

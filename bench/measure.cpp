@@ -4,6 +4,7 @@
 #include "xdriver/clock.h"
 #include "xdriver/programrun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -43,6 +44,7 @@ constexpr double PressRing = 15.0;
 constexpr double GoldenAngle = 2.399963229728653; // radians: spreads successive presses far apart
 constexpr int NestingPoints = 64;                 // of the ring, clicked in turn by a burst
 constexpr int WarmUpWalks = 50;                   // nested before the burst is measured
+constexpr int NestingBatch = 100;                 // clicks sent before the program must answer
 // Released here, on the window's bare background, a press completes no click.
 constexpr QPoint ReleaseAt(420, 470);
 
@@ -320,7 +322,14 @@ NestingFigures measureNesting(Session &session, const Subject &program, int walk
     NestingFigures figures;
     figures.walks = walks;
     const double start = now();
-    run->clickRepeatedly(points, walks);
+    // In batches, each answered before the next is sent, so that what is
+    // counted is the walks and not a backlog of input events waiting to be
+    // read.
+    for (int sent = 0; sent < walks && run->isRunning(); sent += NestingBatch) {
+        run->clickRepeatedly(points, std::min(NestingBatch, walks - sent));
+        if (!run->desktop().ping(run->window(), AnswerTimeout))
+            break;
+    }
     const long after = before > 0 ? settled() : 0;
     figures.seconds = now() - start;
     figures.survived = after > 0;

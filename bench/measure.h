@@ -54,7 +54,7 @@ WalkFigures measureWalks(Session &session, const Subject &program, int presses);
 
 struct NestingFigures {
     int walks = 0;          // clicks made, each starting a walk inside the last
-    double seconds = 0.0;   // the clicks sent and answered
+    double seconds = 0.0;   // from the first click to the memory steady again
     double growthKiB = 0.0; // VmRSS after them less VmRSS before
     bool survived = false;  // the program still ran and answered
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "explorer/rules.h"
+#include "pictures/setpictures.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -22,7 +23,7 @@ inline char *toString(const Rgb &c)
 
 namespace test {
 
-inline QRgb rgb(Rgb c) { return qRgb(c.red, c.green, c.blue); }
+inline QRgb rgb(Rgb c) { return toQRgb(c); }
 
 } // namespace test
 

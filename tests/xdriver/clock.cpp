@@ -5,12 +5,6 @@
 
 namespace xdriver {
 
-double now()
-{
-    using Seconds = std::chrono::duration<double>;
-    return std::chrono::duration_cast<Seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void sleepFor(double seconds)
 {
     if (seconds > 0.0)

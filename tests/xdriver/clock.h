@@ -1,12 +1,15 @@
-// The one clock of the test drivers and the benchmark, and waiting on it.
+// Waiting on the program's one clock (explorer/clock.h), for the test
+// drivers and the benchmark.
 #pragma once
+
+#include "explorer/clock.h"
 
 #include <functional>
 
 namespace xdriver {
 
-// Seconds on a monotonic clock.
-double now();
+// Seconds on the monotonic clock.
+inline double now() { return mandel::monotonicSeconds(); }
 void sleepFor(double seconds);
 
 // Polls `done` every `pollMs` milliseconds until it holds or `timeout`
