@@ -24,7 +24,6 @@ using namespace mandel::layout;
 // keeps clear of Label6 on its left.
 inline constexpr QRect LinkBand(180, 508, 180, 22);
 inline constexpr QRect Label6Band(8, 508, 168, 22);
-inline constexpr int SightOffset = 15; // the sight's top-left lies this far left of and above the press
 inline constexpr int SunkenBorder = 2;
 
 inline constexpr QPoint BareBackground(400, 470); // no control lies here
@@ -54,19 +53,20 @@ QRect inside(const QRect &outer);
 const QImage &colourPicture();
 const QImage &greyPicture();
 
-// The outcome of a walk from a press at a canvas position, by the rules.
+// What a walk from a press at a canvas position draws and shows, as the
+// program's own walk (WalkStack) does it against a recording view.
 struct WalkOutcome {
-    int steps = 0; // the final step count
+    int steps = 0; // the count the counter shows at the end
     bool escaped = false;
-    bool immediate = false;    // c itself lay outside the circle
+    bool immediate = false;    // over at once: c itself lay outside the circle, no sight shown
     QRgb colour = 0;           // of the count: swatch and mark
     QRgb lastDrawing = 0;      // the drawing colour Picture1 is left with
     std::vector<QPoint> orbit; // canvas pixels of the orbit points drawn
+    QPointF mark;              // where the mark lights on Picture2, in canvas pixels
+    QPointF sightTopLeft;      // where the sight is placed on Picture2
+    QRect sight;               // the sight's pixels, for a press at a whole pixel
 };
 WalkOutcome walkFrom(QPointF press);
-
-// The sight's place for a press, in Picture2 canvas pixels.
-QRect sightRect(QPoint press);
 
 // Image helpers. Positions in messages are those of `seen`, offset by `at`.
 int countDifferences(const QImage &seen, const QImage &wanted, const QRect &ignore = {});

@@ -132,9 +132,8 @@ void ScaledDisplay::walk()
         QVERIFY(!waitUntil([&] { return boundsOf(m_program->grab(right), SightField).has_value(); }, 0.3));
     } else {
         // The sight's blue field lies inside its frame, one window pixel in.
-        const double clickY = std::nearbyint(press.y()); // ties cannot occur at thirds
-        const double left = press.x() - SightOffset > 0 ? press.x() - SightOffset : 1.0;
-        const QRectF field(Picture2Area.left() + left + 1, Picture2Area.top() + clickY - SightOffset + 1,
+        const QPointF sight = outcome.sightTopLeft;
+        const QRectF field(Picture2Area.left() + sight.x() + 1, Picture2Area.top() + sight.y() + 1,
                            SightSize - 2, SightSize - 2);
         const QRectF wanted(field.x() * Scale, field.y() * Scale, field.width() * Scale,
                             field.height() * Scale);
@@ -161,8 +160,9 @@ void ScaledDisplay::walk()
                                         .arg(wanted.width())
                                         .arg(wanted.height())));
         // The mark, seen through the sight's window.
-        const QPointF mark(Picture2Area.left() + std::nearbyint(press.x()) + 0.5,
-                           Picture2Area.top() + clickY + 0.5);
+        // The canvas rounds the fractional x to its pixel; ties cannot occur at thirds.
+        const QPointF mark(Picture2Area.left() + std::nearbyint(outcome.mark.x()) + 0.5,
+                           Picture2Area.top() + outcome.mark.y() + 0.5);
         const QImage around = m_program->grab(QRect(toScreen(mark) - QPoint(1, 1), QSize(3, 3)));
         QVERIFY2(countColour(around, colour) > 0, "no mark in the sight's window");
     }

@@ -195,7 +195,7 @@ bool WindowOnDesktop::outcomeShown(QPoint press, const WalkOutcome &outcome)
     const bool markInside = QRect(QPoint(0, 0), Picture2Area.size()).contains(press);
     if (!swatchIs(outcome.colour) || (markInside && !markShown(press, outcome.colour)))
         return false;
-    return outcome.immediate ? sightHidden() : sightAt(sightRect(press));
+    return outcome.immediate ? sightHidden() : sightAt(outcome.sight);
 }
 
 void WindowOnDesktop::waitForOutcome(QPoint press, const WalkOutcome &outcome)
@@ -216,8 +216,8 @@ void WindowOnDesktop::waitForOutcome(QPoint press, const WalkOutcome &outcome)
                 .arg(field.y())
                 .arg(field.width())
                 .arg(field.height())
-                .arg(sightRect(press).x())
-                .arg(sightRect(press).y())));
+                .arg(outcome.sight.x())
+                .arg(outcome.sight.y())));
     }
 }
 
@@ -375,7 +375,7 @@ void WindowOnDesktop::walk()
     // drawn on the right canvas.
     QCOMPARE(stepLabelDigits(), QString::number(steps));
     const QRect mark(press - QPoint(1, 1), QSize(3, 3));
-    const std::vector<QRect> drawn = {mark, outcome.immediate ? QRect() : sightRect(press)};
+    const std::vector<QRect> drawn = {mark, outcome.immediate ? QRect() : outcome.sight};
     const QImage right = withMasks(m_program->grab(Picture2Area), drawn);
     const QImage wanted = withMasks(greyPicture(), drawn);
     QVERIFY2(countDifferences(right, wanted) == 0,
