@@ -86,6 +86,7 @@ class InputStorm : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
     void storm();
     void deepNesting();
@@ -129,15 +130,19 @@ void InputStorm::initTestCase()
     QVERIFY(m_bounded.size() > 20);
 }
 
-void InputStorm::cleanup() { endProgram(m_display, m_program); }
-
-void InputStorm::storm()
+void InputStorm::init()
 {
     m_program = programOn(m_display);
     QVERIFY2(m_program->start({}, StartTimeout), qPrintable(m_program->problem()));
     QVERIFY(
         waitUntil([this] { return countDifferences(m_program->grab(Picture1Area), colourPicture()) == 0; },
                   ShowTimeout, 20));
+}
+
+void InputStorm::cleanup() { endProgram(m_display, m_program); }
+
+void InputStorm::storm()
+{
     const double start = now();
 
     nestWalks();
@@ -156,11 +161,6 @@ void InputStorm::storm()
 
 void InputStorm::deepNesting()
 {
-    m_program = programOn(m_display);
-    QVERIFY2(m_program->start({}, StartTimeout), qPrintable(m_program->problem()));
-    QVERIFY(
-        waitUntil([this] { return countDifferences(m_program->grab(Picture1Area), colourPicture()) == 0; },
-                  ShowTimeout, 20));
     std::vector<QPoint> presses;
     for (const QPoint &p : m_bounded)
         presses.push_back(onPicture1(p));
