@@ -304,7 +304,7 @@ constexpr std::size_t RimIndex = 4;    // dark red
 constexpr std::size_t BadgeIndex = 12; // red
 constexpr std::size_t ShineIndex = 15; // white
 
-QColor paletteColour(std::size_t index) { return QColor(toQRgb(Palette16[index])); }
+QColor paletteColour(std::size_t index) { return {toQRgb(Palette16[index])}; }
 
 } // namespace
 
