@@ -5,6 +5,7 @@
 
 #include "app/canvas.h"
 #include "app/config.h"
+#include "app/layout.h"
 #include "app/linklabel.h"
 #include "app/sightimage.h"
 
@@ -19,17 +20,14 @@ namespace mandel {
 
 namespace {
 
-// The layout is designed in twips; at 96 pixels per inch a pixel is 15 twips.
-// Figures below are pixels.
-constexpr QSize ClientSize(801, 532); // wide enough to show the whole right canvas
+using namespace layout;
+
 const QColor WindowBackground(224, 224, 224);
 const QColor CanvasWhite(255, 255, 255);
 const QColor CaptionBrown(192, 64, 0);
 const QColor CaptionPurple(128, 0, 128);
 const QColor LinkBlue(0, 0, 255);
-constexpr int SightSize = 25; // 372 twips
-constexpr int SightHiddenTop = -80;
-constexpr int Label6RightEdge = 8 + 161;
+constexpr int Label6RightEdge = Label6Rect.x() + Label6Rect.width();
 
 // The faces that stand in for the window's own: a plain sans serif for the
 // window font, a wide humanist face for the link and help texts, and a face
@@ -116,7 +114,7 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_walks(pauseSeconds)
 {
-    setWindowTitle(QStringLiteral("Mandelbrot Vorbel - dal sito ") + QLatin1String(siteAddress));
+    setWindowTitle(windowTitleFor(QLatin1String(siteAddress)));
     setWindowIcon(pictures.icon);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, WindowBackground);
@@ -130,16 +128,16 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
     const QColor buttonFace = palette().color(QPalette::Button);
 
     Picture2 = new Canvas(pictures.greySet, buttonFace, this);
-    Picture2->move(400, 0);
+    Picture2->move(Picture2At);
     Picture2->setAccessibleName(QStringLiteral("Insieme di Mandelbrot in grigi"));
     ImgMirino = new SightImage(pictures.sight, SightSize, Picture2->drawingArea());
     ImgMirino->setTop(SightHiddenTop);
 
     Picture1 = new Canvas(pictures.colourSet, CanvasWhite, this);
-    Picture1->move(0, 0);
+    Picture1->move(Picture1At);
     Picture1->setAccessibleName(QStringLiteral("Insieme di Mandelbrot a colori"));
 
-    Label6 = makeLabel(this, QStringLiteral("Tutte le informazioni sul sito"), {8, 512, 161, 13}, false);
+    Label6 = makeLabel(this, QStringLiteral("Tutte le informazioni sul sito"), Label6Rect, false);
     Label6->setFont(makeFont(WideFace, 11, false));
     Label6->setAlignment(Qt::AlignRight | Qt::AlignTop);
     setTextColour(Label6, LinkBlue);
@@ -151,7 +149,7 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
     lblSito->setText(QStringLiteral(" ") + QLatin1String(siteAddress));
     lblSito->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblSito->setFont(makeFont(WideFace, 11, false));
-    lblSito->move(186, 512);
+    lblSito->move(LinkTopLeft);
     lblSito->setAccessibleName(QStringLiteral("Collegamento al sito"));
     lblSito->setAddress(pageAddress(QLatin1String(siteAddress)));
     setLinkLook(NormalLinkLook);
@@ -160,16 +158,16 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
                        QStringLiteral("Ad ogni numero tra 0 e 15 corrisponde un colore. Il colore del punto "
                                       "è quindi scelto in base al resto della divisione del numero di tappe "
                                       "per 15. Se le tappe sono 100, il colore scelto è il nero."),
-                       {480, 440, 281, 73}, true);
+                       Label5Rect, true);
     Label5->setFont(makeFont(GrotesqueFace, 12, true));
     setTextColour(Label5, CaptionBrown);
 
-    Label4 = makeLabel(this, QString(), {704, 408, 33, 25}, true);
+    Label4 = makeLabel(this, QString(), Label4Rect, true);
     setBackground(Label4, Qt::black);
     makeSunken(Label4);
     Label4->setAccessibleName(QStringLiteral("Colore del numero di tappe"));
 
-    Label3 = makeLabel(this, QStringLiteral("  COLORE:"), {600, 408, 105, 25}, true);
+    Label3 = makeLabel(this, QStringLiteral("  COLORE:"), Label3Rect, true);
     setTextColour(Label3, CaptionPurple);
 
     Label2 =
@@ -179,14 +177,14 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
                                  "potrai seguirne il percorso nelle varie iterazioni. Al termine, si "
                                  "accenderà, con il colore appropriato, il punto corrispondente "
                                  "nell'insieme di destra."),
-                  {8, 416, 345, 113}, true);
+                  Label2Rect, true);
     Label2->setFont(makeFont(WideFace, 12, true));
     setTextColour(Label2, readableButtonText(buttonText, WindowBackground));
 
-    Label1 = makeLabel(this, QStringLiteral("N° TAPPE:"), {448, 408, 105, 25}, true);
+    Label1 = makeLabel(this, QStringLiteral("N° TAPPE:"), Label1Rect, true);
     setTextColour(Label1, CaptionBrown);
 
-    Lbltappe = makeLabel(this, QString(), {552, 408, 41, 25}, true);
+    Lbltappe = makeLabel(this, QString(), LbltappeRect, true);
     setTextColour(Lbltappe, readableButtonText(buttonText, CaptionBrown));
     setBackground(Lbltappe, CaptionBrown);
     makeSunken(Lbltappe);

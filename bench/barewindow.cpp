@@ -24,10 +24,10 @@ public:
         : m_left(bench::referenceColourPicture()), m_right(bench::referenceGreyPicture())
     {
         setWindowTitle(QLatin1String(bench::ReferenceTitle));
-        resize(bench::WindowWidth, bench::WindowHeight);
+        resize(bench::ClientSize);
         if (withText) {
             auto *label = new QLabel(QStringLiteral("Tutte le informazioni sul sito"), this);
-            label->move(bench::TextAt.x, bench::TextAt.y);
+            label->move(bench::TextAt);
         }
     }
 
@@ -36,8 +36,8 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::lightGray);
-        painter.drawImage(bench::LeftArea.x, bench::LeftArea.y, m_left);
-        painter.drawImage(bench::RightArea.x, bench::RightArea.y, m_right);
+        painter.drawImage(bench::Picture1Area.topLeft(), m_left);
+        painter.drawImage(bench::Picture2Area.topLeft(), m_right);
     }
 
 private:

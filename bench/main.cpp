@@ -12,90 +12,93 @@
 // processor this process may use and once on two of them, where the program,
 // its X server and the reference window are held to two processors as a
 // two-core machine would hold them.
-#include "bench/display.h"
 #include "bench/measure.h"
 #include "bench/picturespeed.h"
-#include "bench/process.h"
 #include "bench/reference.h"
 #include "bench/stats.h"
 #include "pictures/setpictures.h"
+#include "xdriver/process.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <sstream>
+#include <cmath>
+#include <iterator>
 #include <stdexcept>
-#include <string>
 #include <vector>
 
 namespace {
 
 using namespace bench;
-
-constexpr char ProgramTitle[] = "Mandelbrot Vorbel - dal sito " SITE_ADDRESS;
+using xdriver::allowedCpus;
+using xdriver::setCpus;
 
 struct Options {
-    std::string output;
-    std::string program = PROGRAM_PATH;
-    std::string reference = REFERENCE_PATH;
-    int starts = 12;  // of each program
-    int presses = 30; // presses during pauses
-    int rounds = 30;  // of each way to make the pictures
+    QString output;
+    QString program = QStringLiteral(PROGRAM_PATH);
+    QString reference = QStringLiteral(REFERENCE_PATH);
+    int starts = 12;    // of each program
+    int presses = 30;   // presses during pauses
+    int rounds = 30;    // of each way to make the pictures
+    int nested = 10000; // walks nested in one burst
     bool allCpus = true;
     bool twoCpus = true;
 };
 
-void usage()
-{
-    std::cerr << "usage: mandel-bench [--output FILE] [--program PATH] [--reference PATH]\n"
-                 "                    [--starts N] [--presses N] [--rounds N] [--cpus all|two|both]\n"
-                 "  --starts   starts of the program and of each reference window (12)\n"
-                 "  --presses  presses during the pauses of the second walk (30)\n"
-                 "  --rounds   rounds of making the set pictures both ways (30)\n"
-                 "  --cpus     every allowed processor, the first two of them, or both (both)\n";
-}
-
-Options parse(int argc, char **argv)
+Options parse(const QCoreApplication &app)
 {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            usage();
-            std::exit(0);
-        }
-        if (i + 1 >= argc) {
-            usage();
-            std::exit(2);
-        }
-        const std::string value = argv[++i];
-        if (arg == "--output")
-            o.output = value;
-        else if (arg == "--program")
-            o.program = value;
-        else if (arg == "--reference")
-            o.reference = value;
-        else if (arg == "--starts")
-            o.starts = std::stoi(value);
-        else if (arg == "--presses")
-            o.presses = std::stoi(value);
-        else if (arg == "--rounds")
-            o.rounds = std::stoi(value);
-        else if (arg == "--cpus" && (value == "all" || value == "two" || value == "both")) {
-            o.allCpus = value != "two";
-            o.twoCpus = value != "all";
-        } else {
-            usage();
-            std::exit(2);
-        }
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Measures the program against its floors."));
+    parser.addHelpOption();
+    const QCommandLineOption output(QStringLiteral("output"), QStringLiteral("Also write the table to FILE."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption program(QStringLiteral("program"), QStringLiteral("The program to measure."),
+                                     QStringLiteral("PATH"), o.program);
+    const QCommandLineOption reference(QStringLiteral("reference"), QStringLiteral("The reference window."),
+                                       QStringLiteral("PATH"), o.reference);
+    const QCommandLineOption cpus(QStringLiteral("cpus"),
+                                  QStringLiteral("Every allowed processor, the first two of them, or both."),
+                                  QStringLiteral("all|two|both"), QStringLiteral("both"));
+    struct Count {
+        const char *name;
+        const char *description;
+        int Options::*field;
+    };
+    const Count counts[] = {
+        {"starts", "Starts of the program and of each reference window.", &Options::starts},
+        {"presses", "Presses during the pauses of the second walk.", &Options::presses},
+        {"rounds", "Rounds of making the set pictures both ways.", &Options::rounds},
+        {"nested", "Walks nested in the burst that measures their memory.", &Options::nested},
+    };
+    std::vector<QCommandLineOption> countOptions;
+    for (const Count &c : counts)
+        countOptions.emplace_back(QLatin1String(c.name), QLatin1String(c.description), QStringLiteral("N"),
+                                  QString::number(o.*c.field));
+    parser.addOptions({output, program, reference, cpus});
+    for (const QCommandLineOption &option : countOptions)
+        parser.addOption(option);
+    parser.process(app);
+
+    for (std::size_t i = 0; i < std::size(counts); ++i) {
+        bool ok = false;
+        o.*counts[i].field = parser.value(countOptions[i]).toInt(&ok);
+        if (!ok || o.*counts[i].field < 1)
+            parser.showHelp(2);
     }
+    const QString which = parser.value(cpus);
+    if (which != QLatin1String("all") && which != QLatin1String("two") && which != QLatin1String("both"))
+        parser.showHelp(2);
+    o.output = parser.value(output);
+    o.program = parser.value(program);
+    o.reference = parser.value(reference);
+    o.allCpus = which != QLatin1String("two");
+    o.twoCpus = which != QLatin1String("all");
     return o;
 }
 
@@ -103,42 +106,15 @@ Options parse(int argc, char **argv)
 enum StartupSubject { Program, Bare, BareWithText };
 
 struct Figures {
-    std::string label;
+    QString label;
     std::vector<StartupFigures> startup; // by StartupSubject
     WalkFigures walk;
+    NestingFigures nesting;
     PictureSpeed pictures;
-    std::uintmax_t programPrinted = 0; // bytes the program wrote to its terminal
+    qint64 programPrinted = 0; // bytes the program wrote to its terminal
 };
 
 QImage rgb32(const QImage &image) { return image.convertToFormat(QImage::Format_RGB32); }
-
-std::string format(const char *pattern, auto... values)
-{
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, pattern, values...);
-    return buffer;
-}
-
-class TempDir
-{
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/mandel-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            throw std::runtime_error("cannot make a temporary directory");
-        m_path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::string &path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 std::vector<int> complement(const std::vector<int> &all, const std::vector<int> &taken)
 {
@@ -149,42 +125,52 @@ std::vector<int> complement(const std::vector<int> &all, const std::vector<int> 
     return rest;
 }
 
-Figures measure(const Options &o, const std::string &label, const std::vector<int> &cpus,
-                const std::vector<int> &allCpus, const std::vector<const Subject *> &subjects,
-                const std::string &workDir)
+Figures measure(const Options &o, const QString &label, const std::vector<int> &cpus,
+                const std::vector<int> &allCpus, const std::vector<const Subject *> &subjects)
 {
+    QTextStream log(stderr);
     Figures f;
     f.label = label;
-    std::cerr << "measuring on " << label << " ..." << std::endl;
+    log << "measuring on " << label << " ..." << Qt::endl;
     // The benchmark's own polling keeps off the processors it measures on,
     // where there are others.
     const std::vector<int> rest = complement(allCpus, cpus);
     if (!cpus.empty() && !rest.empty())
         setCpus(rest);
 
-    const std::string logDir = workDir + "/logs-" + std::to_string(cpus.size());
-    std::filesystem::create_directory(logDir);
-    VirtualDisplay display(cpus, workDir + "/xvfb.log");
-    Session session{display, cpus, workDir + "/runtime", logDir};
+    xdriver::VirtualDisplay display;
+    xdriver::DisplayOptions screen;
+    screen.screen = QSize(1024, 768);
+    screen.dpi = 0;
+    screen.windowManager = false; // a top-level window's X window is then its client area
+    screen.cpus = cpus;
+    if (!display.start(screen))
+        throw std::runtime_error(display.problem().toStdString());
+    Session session{display, cpus};
 
-    std::cerr << "  start-up, " << o.starts << " starts of each of " << subjects.size() << " programs ..."
-              << std::endl;
+    log << "  start-up, " << o.starts << " starts of each of " << subjects.size() << " programs ..."
+        << Qt::endl;
     f.startup = measureStartup(session, subjects, o.starts);
-    std::cerr << "  two walks of about 20 s ..." << std::endl;
+    log << "  two walks of about 20 s ..." << Qt::endl;
     f.walk = measureWalks(session, *subjects[Program], o.presses);
+    log << "  " << o.nested << " nested walks ..." << Qt::endl;
+    f.nesting = measureNesting(session, *subjects[Program], o.nested);
     setCpus(allCpus);
-    std::cerr << "  set pictures, " << o.rounds << " rounds ..." << std::endl;
+    log << "  set pictures, " << o.rounds << " rounds ..." << Qt::endl;
     f.pictures = measurePictureSpeed(o.rounds, cpus);
-    f.programPrinted = std::filesystem::file_size(logFileOf(session, *subjects[Program]));
+    f.programPrinted = QFileInfo(display.logFile(subjects[Program]->program)).size();
     return f;
 }
 
 struct Cell {
-    std::string text;
+    QString text;
     bool holds = false;
 };
 
-std::string verdict(const Cell &c) { return c.text + (c.holds ? "  [ok]" : "  [MISSED]"); }
+QString verdict(const Cell &c)
+{
+    return c.text + (c.holds ? QStringLiteral("  [ok]") : QStringLiteral("  [MISSED]"));
+}
 
 double startSeconds(const Figures &f, StartupSubject s) { return median(f.startup[s].seconds); }
 double startPeakMiB(const Figures &f, StartupSubject s) { return median(f.startup[s].peakMiB); }
@@ -204,35 +190,50 @@ double startRatio(const Figures &f, StartupSubject s, StartupSubject reference)
 Cell startupCell(const Figures &f)
 {
     const double ratio = startRatio(f, Program, Bare);
-    return {format("%.2f x (%.0f ms vs %.0f ms)", ratio, startSeconds(f, Program) * 1e3,
-                   startSeconds(f, Bare) * 1e3),
+    return {QString::asprintf("%.2f x (%.0f ms vs %.0f ms)", ratio, startSeconds(f, Program) * 1e3,
+                              startSeconds(f, Bare) * 1e3),
             ratio <= 1.10};
 }
 
 Cell picturesCell(const Figures &f)
 {
     const PictureSpeed &s = f.pictures;
-    return {format("%.1f x faster (%.2f ms vs %.2f ms), %s", s.speedUp, s.programSeconds * 1e3,
-                   s.scalarSeconds * 1e3, s.identical ? "bit-identical" : "OUTPUT DIFFERS"),
+    return {QString::asprintf("%.1f x faster (%.2f ms vs %.2f ms), %s", s.speedUp, s.programSeconds * 1e3,
+                              s.scalarSeconds * 1e3, s.identical ? "bit-identical" : "OUTPUT DIFFERS"),
             s.speedUp >= 4.0 && s.identical};
 }
 
-Cell cpuCell(const Figures &f)
+double cpuShare(const Figures &f) { return f.walk.cpuSeconds / f.walk.wallSeconds; }
+
+QString cpuText(const Figures &f)
 {
-    const double share = f.walk.cpuSeconds / f.walk.wallSeconds;
-    return {format("%.2f %% (%.3f s CPU in %.1f s)", share * 100.0, f.walk.cpuSeconds, f.walk.wallSeconds),
-            share < 0.01};
+    return QString::asprintf("%.2f %% (%.3f s CPU in %.1f s)", cpuShare(f) * 100.0, f.walk.cpuSeconds,
+                             f.walk.wallSeconds);
 }
+
+Cell cpuCell(const Figures &f) { return {cpuText(f), cpuShare(f) < 0.01}; }
+
+// The same walk held to the tighter target of walks advanced by one timer.
+Cell timerCpuCell(const Figures &f) { return {cpuText(f), cpuShare(f) < 0.0015}; }
 
 Cell periodCell(const Figures &f)
 {
     const double m = median(f.walk.periods), worst = maximum(f.walk.periods);
     const bool complete = f.walk.periods.size() == 99 && f.walk.outcomeShown;
-    std::string text =
-        format("median %.1f ms, max %.1f ms, %zu steps", m * 1e3, worst * 1e3, f.walk.periods.size());
+    QString text = QString::asprintf("median %.1f ms, max %.1f ms, %zu steps", m * 1e3, worst * 1e3,
+                                     f.walk.periods.size());
     if (!f.walk.outcomeShown)
-        text += ", NO OUTCOME SHOWN";
+        text += QStringLiteral(", NO OUTCOME SHOWN");
     return {text, complete && std::abs(m - 0.2) <= 0.002 && worst <= 0.25};
+}
+
+Cell pausesCell(const Figures &f)
+{
+    const double seconds = f.walk.pausesSeconds;
+    if (seconds <= 0.0)
+        return {QStringLiteral("NO OUTCOME SHOWN"), false};
+    return {QString::asprintf("%.3f s (%+.1f ms)", seconds, (seconds - 19.8) * 1e3),
+            std::abs(seconds - 19.8) <= 0.010};
 }
 
 Cell latencyCell(const Figures &f)
@@ -240,121 +241,139 @@ Cell latencyCell(const Figures &f)
     const auto &l = f.walk.pressLatencies;
     const std::size_t total = l.size() + static_cast<std::size_t>(f.walk.pressesWithoutMark);
     const double m = median(l);
-    return {
-        format("median %.2f ms, max %.2f ms, %zu of %zu marked", m * 1e3, maximum(l) * 1e3, l.size(), total),
-        !l.empty() && m < 0.005 && f.walk.pressesWithoutMark == 0};
+    return {QString::asprintf("median %.2f ms, max %.2f ms, %zu of %zu marked", m * 1e3, maximum(l) * 1e3,
+                              l.size(), total),
+            !l.empty() && m < 0.005 && f.walk.pressesWithoutMark == 0};
 }
 
 Cell memoryCell(const Figures &f)
 {
     const double r = startPeakMiB(f, Bare);
     const double ratio = f.walk.peakMiB / r;
-    return {format("%.2f x (%.1f MiB vs %.1f MiB)", ratio, f.walk.peakMiB, r), ratio <= 1.15};
+    return {QString::asprintf("%.2f x (%.1f MiB vs %.1f MiB)", ratio, f.walk.peakMiB, r), ratio <= 1.15};
 }
 
-std::string table(const Options &o, const std::vector<Figures> &all, int cpuCount)
+Cell nestingCell(const Figures &f)
+{
+    const NestingFigures &n = f.nesting;
+    if (!n.survived)
+        return {QString::asprintf("THE PROGRAM DID NOT SURVIVE %d nested walks", n.walks), false};
+    const double perWalk = n.growthKiB / n.walks;
+    return {QString::asprintf("%.3f KiB (%.0f KiB over %d walks, %.1f s)", perWalk, n.growthKiB, n.walks,
+                              n.seconds),
+            perWalk <= 0.5};
+}
+
+QString table(const Options &o, const std::vector<Figures> &all, int cpuCount)
 {
     struct Row {
-        std::string figure, comparedWith, target;
+        QString figure, comparedWith, target;
         Cell (*cell)(const Figures &);
     };
     const std::vector<Row> rows = {
-        {"start-up: process start to the first frame with both pictures (Xvfb)",
-         format("bare Qt Widgets window with two images of the same sizes, started by turns, %d starts each; "
-                "median of the rounds' ratios, median times",
-                o.starts),
-         "at most 1.10 x", startupCell},
-        {"the two set pictures produced from the rules",
-         format("plain loop of escapeCount per sample on one thread, same run, %d rounds, medians", o.rounds),
-         "at least 4 x faster, bit-identical", picturesCell},
-        {"CPU used during a 99-step walk", "the walk's wall time", "under 1 % of one core", cpuCell},
-        {"step period of the walk", "0.2 s", "median within 2 ms, no step over 0.25 s while idle",
-         periodCell},
-        {"latency of a press during a pause (event to mark on the canvas)",
-         format("%d presses, one a pause", o.presses), "median under 5 ms", latencyCell},
-        {"peak memory (VmHWM) of the program after a walk", "the bare window once shown (median)",
-         "at most 1.15 x", memoryCell},
+        {QStringLiteral("start-up: process start to the first frame with both pictures (Xvfb)"),
+         QStringLiteral(
+             "bare Qt Widgets window with two images of the same sizes, started by turns, %1 starts "
+             "each; median of the rounds' ratios, median times")
+             .arg(o.starts),
+         QStringLiteral("at most 1.10 x"), startupCell},
+        {QStringLiteral("the two set pictures produced from the rules"),
+         QStringLiteral("plain loop of escapeCount per sample on one thread, same run, %1 rounds, medians")
+             .arg(o.rounds),
+         QStringLiteral("at least 4 x faster, bit-identical"), picturesCell},
+        {QStringLiteral("CPU used during a 99-step walk"), QStringLiteral("the walk's wall time"),
+         QStringLiteral("under 1 % of one core"), cpuCell},
+        {QStringLiteral("CPU used during a 99-step walk, walks on one timer"),
+         QStringLiteral("the walk's wall time (the walk above)"), QStringLiteral("under 0.15 % of one core"),
+         timerCpuCell},
+        {QStringLiteral("step period of the walk"), QStringLiteral("0.2 s"),
+         QStringLiteral("median within 2 ms, no step over 0.25 s while idle"), periodCell},
+        {QStringLiteral("99 pauses of the walk: its first pause's count on the screen to its outcome on the "
+                        "screen"),
+         QStringLiteral("99 x 0.2 s"), QStringLiteral("19.80 s within 10 ms"), pausesCell},
+        {QStringLiteral("latency of a press during a pause (event to mark on the canvas)"),
+         QStringLiteral("%1 presses, one a pause").arg(o.presses), QStringLiteral("median under 5 ms"),
+         latencyCell},
+        {QStringLiteral("peak memory (VmHWM) of the program after a walk"),
+         QStringLiteral("the bare window once shown (median)"), QStringLiteral("at most 1.15 x"), memoryCell},
+        {QStringLiteral("memory per nested walk: VmRSS growth over a burst of clicks at XTest speed"),
+         QStringLiteral("%1 walks, each clicked during the pause of the one before, in batches of 100 "
+                        "that the program answers before the next")
+             .arg(o.nested),
+         QStringLiteral("at most 0.5 KiB"), nestingCell},
     };
 
-    std::ostringstream out;
-    char when[64];
-    const std::time_t t = std::time(nullptr);
-    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M UTC", std::gmtime(&t));
-    out << "Mandelbrot Vorbel benchmarks, " << when << ", " << cpuCount << " processors available\n\n";
-    out << "| figure | compared with | target |";
+    QString out;
+    QTextStream s(&out);
+    s << "Mandelbrot Vorbel benchmarks, "
+      << QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm")) << " UTC, " << cpuCount
+      << " processors available\n\n";
+    s << "| figure | compared with | target |";
     for (const Figures &f : all)
-        out << ' ' << f.label << " |";
-    out << "\n|---|---|---|";
+        s << ' ' << f.label << " |";
+    s << "\n|---|---|---|";
     for (std::size_t i = 0; i < all.size(); ++i)
-        out << "---|";
-    out << '\n';
+        s << "---|";
+    s << '\n';
     for (const Row &row : rows) {
-        out << "| " << row.figure << " | " << row.comparedWith << " | " << row.target << " |";
+        s << "| " << row.figure << " | " << row.comparedWith << " | " << row.target << " |";
         for (const Figures &f : all)
-            out << ' ' << verdict(row.cell(f)) << " |";
-        out << '\n';
+            s << ' ' << verdict(row.cell(f)) << " |";
+        s << '\n';
     }
-    out << '\n';
-    out << "What showing text costs by itself: the bare window with one line of text (QLabel, default "
-           "font),\n"
-           "started by turns with the two above.\n";
+    s << '\n';
+    s << "What showing text costs by itself: the bare window with one line of text (QLabel, default font),\n"
+         "started by turns with the two above.\n";
     for (const Figures &f : all) {
-        out << "  " << f.label << ": "
-            << format("starts in %.0f ms, program %.2f x of it; peaks at %.1f MiB, program after a walk %.2f "
-                      "x of it, "
-                      "program once shown %.1f MiB",
-                      startSeconds(f, BareWithText) * 1e3, startRatio(f, Program, BareWithText),
-                      startPeakMiB(f, BareWithText), f.walk.peakMiB / startPeakMiB(f, BareWithText),
-                      startPeakMiB(f, Program))
-            << '\n';
+        s << "  " << f.label << ": "
+          << QString::asprintf("starts in %.0f ms, program %.2f x of it; peaks at %.1f MiB, program after a "
+                               "walk %.2f x of it, program once shown %.1f MiB",
+                               startSeconds(f, BareWithText) * 1e3, startRatio(f, Program, BareWithText),
+                               startPeakMiB(f, BareWithText), f.walk.peakMiB / startPeakMiB(f, BareWithText),
+                               startPeakMiB(f, Program))
+          << '\n';
     }
     for (const Figures &f : all) {
-        out << "  " << f.label << ": walk outcome " << (f.walk.outcomeShown ? "shown" : "NOT shown")
-            << "; the program printed " << f.programPrinted << " bytes to its terminal\n";
+        s << "  " << f.label << ": walk outcome " << (f.walk.outcomeShown ? "shown" : "NOT shown")
+          << "; the program printed " << f.programPrinted << " bytes to its terminal\n";
     }
-    return out.str();
+    return out;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const Options o = parse(argc, argv);
+    QCoreApplication app(argc, argv);
+    const Options o = parse(app);
     try {
-        TempDir work;
-        mkdir((work.path() + "/runtime").c_str(), 0700);
-
         const mandel::SampleCounts samples;
-        const Subject program{{o.program},
-                              ProgramTitle,
-                              rgb32(mandel::colourSetPicture(samples)),
-                              rgb32(mandel::greySetPicture(samples))};
-        const Subject bare{
-            {o.reference}, ReferenceTitle, rgb32(referenceColourPicture()), rgb32(referenceGreyPicture())};
+        const Subject program{
+            o.program, {}, rgb32(mandel::colourSetPicture(samples)), rgb32(mandel::greySetPicture(samples))};
+        const Subject bare{o.reference, {}, rgb32(referenceColourPicture()), rgb32(referenceGreyPicture())};
         Subject bareWithText = bare;
-        bareWithText.command.push_back("--text");
+        bareWithText.arguments << QStringLiteral("--text");
         const std::vector<const Subject *> subjects = {&program, &bare, &bareWithText};
 
         const std::vector<int> cpus = allowedCpus();
         std::vector<Figures> figures;
         if (o.allCpus)
-            figures.push_back(
-                measure(o, format("all %zu cpus", cpus.size()), {}, cpus, subjects, work.path()));
+            figures.push_back(measure(o, QStringLiteral("all %1 cpus").arg(cpus.size()), {}, cpus, subjects));
         if (o.twoCpus && cpus.size() > 2) {
             const std::vector<int> two = {cpus[0], cpus[1]};
-            figures.push_back(measure(o, format("2 cpus (taskset -c %d,%d)", two[0], two[1]), two, cpus,
-                                      subjects, work.path()));
+            figures.push_back(measure(o, QStringLiteral("2 cpus (taskset -c %1,%2)").arg(two[0]).arg(two[1]),
+                                      two, cpus, subjects));
         }
-        const std::string result = table(o, figures, static_cast<int>(cpus.size()));
-        std::cout << result << std::flush;
-        if (!o.output.empty()) {
-            std::ofstream file(o.output);
-            file << result;
-            if (!file)
-                throw std::runtime_error("cannot write " + o.output);
+        const QString result = table(o, figures, static_cast<int>(cpus.size()));
+        QTextStream(stdout) << result << Qt::flush;
+        if (!o.output.isEmpty()) {
+            QFile file(o.output);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
+                file.write(result.toUtf8()) < 0)
+                throw std::runtime_error("cannot write " + o.output.toStdString());
         }
     } catch (const std::exception &e) {
-        std::cerr << "mandel-bench: " << e.what() << '\n';
+        QTextStream(stderr) << "mandel-bench: " << e.what() << '\n';
         return 1;
     }
     return 0;

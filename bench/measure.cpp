@@ -3,9 +3,11 @@
 
 #include "bench/measure.h"
 
-#include "bench/process.h"
 #include "bench/reference.h"
+#include "xdriver/clock.h"
+#include "xdriver/programrun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +15,11 @@
 namespace bench {
 
 namespace {
+
+using xdriver::Desktop;
+using xdriver::now;
+using xdriver::ProgramRun;
+using xdriver::sleepFor;
 
 constexpr double FrameTimeout = 20.0;
 constexpr double WindowGoneTimeout = 5.0;
@@ -26,45 +33,38 @@ constexpr double WalkTimeout = 45.0;
 constexpr double FlashBeforeFirstPause = 0.05; // " 0" shows for a moment before " 2"
 constexpr double PressIntoPause = 0.03;        // a press this long after a pause began
 constexpr double MarkTimeout = 0.15;           // well inside the rest of the pause
+constexpr double AnswerTimeout = 60.0;         // for the program to take a burst of clicks
+constexpr double RssPoll = 0.1;                // between looks at the memory after a burst
+constexpr int RssSteadyLooks = 5;              // unchanged this many looks: the burst is taken
 constexpr double KiBPerMiB = 1024.0;
 
 // The point at the centre of the left picture, whose orbit stays at the
 // origin for all 99 steps.
-constexpr ScreenPoint WalkStart{199, 198};
+constexpr QPoint WalkStart(199, 198);
 // Presses go round it at this distance, in pixels; every point of that ring
 // lies deep in the main cardioid, so a press changes c but never ends the walk.
 constexpr double PressRing = 15.0;
 constexpr double GoldenAngle = 2.399963229728653; // radians: spreads successive presses far apart
+constexpr int NestingPoints = 64;                 // of the ring, clicked in turn by a burst
+constexpr int WarmUpWalks = 50;                   // nested before the burst is measured
+constexpr int NestingBatch = 100;                 // clicks sent before the program must answer
 // Released here, on the window's bare background, a press completes no click.
-constexpr ScreenPoint ReleaseAt{420, 470};
+constexpr QPoint ReleaseAt(420, 470);
 
-ScreenPoint operator+(ScreenPoint a, ScreenPoint b) { return {a.x + b.x, a.y + b.y}; }
-ScreenPoint topLeft(Rect r) { return {r.x, r.y}; }
+double mebibytes(long kib) { return static_cast<double>(kib) / KiBPerMiB; }
 
-} // namespace
-
-std::string logFileOf(const Session &session, const Subject &subject)
+std::unique_ptr<ProgramRun> launch(Session &session, const Subject &subject)
 {
-    const std::string &path = subject.command.front();
-    return session.logDir + "/" + path.substr(path.find_last_of('/') + 1) + ".log";
-}
-
-namespace {
-
-std::unique_ptr<Child> launch(Session &session, const Subject &subject)
-{
-    ChildLaunch launch;
-    launch.argv = subject.command;
-    launch.setEnv = {"DISPLAY=" + session.display.name(), "QT_QPA_PLATFORM=xcb",
-                     "XDG_RUNTIME_DIR=" + session.runtimeDir};
-    launch.unsetEnv = {"WAYLAND_DISPLAY", "SESSION_MANAGER", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"};
-    launch.cpus = session.cpus;
-    launch.logFile = logFileOf(session, subject);
-    return std::make_unique<Child>(launch);
+    auto run = std::make_unique<ProgramRun>(session.display, subject.program, subject.arguments);
+    if (!run->launch({}, session.cpus))
+        throw std::runtime_error(run->problem().toStdString());
+    return run;
 }
 
 bool rowMatches(const QImage &strip, int offset, const QImage &picture, int row)
 {
+    if (strip.width() < offset + picture.width())
+        return false;
     const auto *seen = reinterpret_cast<const QRgb *>(strip.constScanLine(0)) + offset;
     const auto *wanted = reinterpret_cast<const QRgb *>(picture.constScanLine(row));
     for (int x = 0; x < picture.width(); ++x)
@@ -75,60 +75,58 @@ bool rowMatches(const QImage &strip, int offset, const QImage &picture, int row)
 
 // Polls the screen until the subject's window shows both pictures whole, and
 // returns the clock just before the look that found them.
-double waitForPictures(Session &session, Child &child, const Subject &subject, ScreenPoint &origin)
+double waitForPictures(ProgramRun &run, const Subject &subject, QPoint &origin)
 {
-    VirtualDisplay &display = session.display;
-    const int lastSharedRow = RightArea.height - 1;
+    Desktop &desktop = run.desktop();
+    const int lastSharedRow = Picture2Area.height() - 1;
     const int rows[] = {0, lastSharedRow / 4, lastSharedRow / 2, 3 * lastSharedRow / 4, lastSharedRow};
-    const int stripWidth = RightArea.x + RightArea.width - LeftArea.x;
-    const double deadline = child.startedAt() + FrameTimeout;
+    const int stripWidth = Picture2Area.right() + 1 - Picture1Area.left();
+    const double deadline = run.startedAt() + FrameTimeout;
     while (now() < deadline) {
-        if (!child.running())
-            throw std::runtime_error(subject.command.front() + " ended before it showed its window");
+        if (!run.isRunning())
+            throw std::runtime_error(subject.program.toStdString() + " ended before it showed its window");
         const double seenAt = now();
-        if (const auto found = display.findWindow(subject.title)) {
-            origin = *found;
+        if (run.findWindow()) {
+            origin = run.clientRect().topLeft();
             bool shown = true;
             for (const int row : rows) {
                 const QImage strip =
-                    display.grab(origin.x + LeftArea.x, origin.y + LeftArea.y + row, stripWidth, 1);
+                    desktop.grab({origin + Picture1Area.topLeft() + QPoint(0, row), QSize(stripWidth, 1)});
                 shown = rowMatches(strip, 0, subject.left, row) &&
-                        rowMatches(strip, RightArea.x - LeftArea.x, subject.right, row);
+                        rowMatches(strip, Picture2Area.left() - Picture1Area.left(), subject.right, row);
                 if (!shown)
                     break;
             }
             // A few rows are a quick test; the whole pictures decide.
-            if (shown &&
-                display.grab(origin.x + LeftArea.x, origin.y + LeftArea.y, LeftArea.width, LeftArea.height) ==
-                    subject.left &&
-                display.grab(origin.x + RightArea.x, origin.y + RightArea.y, RightArea.width,
-                             RightArea.height) == subject.right)
+            if (shown && desktop.grab(Picture1Area.translated(origin)) == subject.left &&
+                desktop.grab(Picture2Area.translated(origin)) == subject.right)
                 return seenAt;
         }
         sleepFor(ScreenPoll);
     }
-    throw std::runtime_error(subject.command.front() + " did not show both pictures within " +
+    throw std::runtime_error(subject.program.toStdString() + " did not show both pictures within " +
                              std::to_string(static_cast<int>(FrameTimeout)) + " s");
 }
 
-void stopAndWaitForWindowGone(Session &session, Child &child, const Subject &subject)
+void stopAndWaitForWindowGone(ProgramRun &run)
 {
-    child.stop();
+    const qint64 pid = run.pid();
+    run.stop();
     const double deadline = now() + WindowGoneTimeout;
-    while (session.display.findWindow(subject.title) && now() < deadline)
+    while (run.desktop().windowOf(pid) && now() < deadline)
         sleepFor(ScreenPoll);
 }
 
 void startOnce(Session &session, const Subject &subject, StartupFigures *figures)
 {
-    const auto child = launch(session, subject);
-    ScreenPoint origin;
-    const double shownAt = waitForPictures(session, *child, subject, origin);
+    const auto run = launch(session, subject);
+    QPoint origin;
+    const double shownAt = waitForPictures(*run, subject, origin);
     sleepFor(MemorySettle);
-    const double peak = static_cast<double>(peakResidentKiB(child->pid())) / KiBPerMiB;
-    stopAndWaitForWindowGone(session, *child, subject);
+    const double peak = mebibytes(xdriver::peakResidentKiB(run->pid()));
+    stopAndWaitForWindowGone(*run);
     if (figures != nullptr) {
-        figures->seconds.push_back(shownAt - child->startedAt());
+        figures->seconds.push_back(shownAt - run->startedAt());
         figures->peakMiB.push_back(peak);
     }
 }
@@ -157,27 +155,36 @@ struct LabelChange {
     double cpu = 0.0;
 };
 
+QRgb pixel(Desktop &desktop, QPoint at)
+{
+    const QImage one = desktop.grab({at, QSize(1, 1)});
+    return one.isNull() ? 0 : one.pixel(0, 0);
+}
+
 // Watches the step label until it has not changed for WalkOver seconds, or
 // until `onChange`, which runs after every change and may take its time,
-// returns false.
+// returns false. With `outcome`, also the clock of the first look that
+// found that pixel black.
 template <typename OnChange>
-std::vector<LabelChange> watchStepLabel(Session &session, Child &child, ScreenPoint origin, OnChange onChange)
+std::vector<LabelChange> watchStepLabel(ProgramRun &run, QPoint origin, OnChange onChange,
+                                        const QPoint *outcome = nullptr, double *outcomeAt = nullptr)
 {
-    VirtualDisplay &display = session.display;
-    const ScreenPoint label = origin + topLeft(StepLabel);
-    const auto look = [&] { return display.grab(label.x, label.y, StepLabel.width, StepLabel.height); };
+    Desktop &desktop = run.desktop();
+    const auto look = [&] { return desktop.grab(LbltappeRect.translated(origin)); };
     QImage last = look();
     std::vector<LabelChange> changes;
     const double start = now();
     double quietSince = start;
     while (now() - start < WalkTimeout) {
-        if (!child.running())
+        if (!run.isRunning())
             throw std::runtime_error("the program ended during a walk");
         const double seenAt = now();
         const QImage seen = look();
+        if (outcome != nullptr && *outcomeAt == 0.0 && pixel(desktop, *outcome) == qRgb(0, 0, 0))
+            *outcomeAt = seenAt;
         if (seen != last) {
             last = seen;
-            changes.push_back({seenAt, cpuSeconds(child.pid())});
+            changes.push_back({seenAt, xdriver::cpuSeconds(run.pid())});
             if (!onChange(changes.back().at))
                 break;
             quietSince = now();
@@ -189,65 +196,82 @@ std::vector<LabelChange> watchStepLabel(Session &session, Child &child, ScreenPo
     return changes;
 }
 
-ScreenPoint pressPoint(int i)
+QPoint pressPoint(int i)
 {
     const double angle = GoldenAngle * i;
-    return {WalkStart.x + static_cast<int>(std::lround(PressRing * std::cos(angle))),
-            WalkStart.y + static_cast<int>(std::lround(PressRing * std::sin(angle)))};
+    return {WalkStart.x() + static_cast<int>(std::lround(PressRing * std::cos(angle))),
+            WalkStart.y() + static_cast<int>(std::lround(PressRing * std::sin(angle)))};
 }
 
 } // namespace
 
 WalkFigures measureWalks(Session &session, const Subject &program, int presses)
 {
-    VirtualDisplay &display = session.display;
-    const auto child = launch(session, program);
-    ScreenPoint origin;
-    waitForPictures(session, *child, program, origin);
+    const auto run = launch(session, program);
+    Desktop &desktop = run->desktop();
+    QPoint origin;
+    waitForPictures(*run, program, origin);
     sleepFor(SettleAfterStart);
-    const ScreenPoint leftArea = origin + topLeft(LeftArea);
-    const ScreenPoint start = leftArea + WalkStart;
+    const QPoint leftArea = origin + Picture1Area.topLeft();
+    const QPoint start = leftArea + WalkStart;
+    const auto click = [&](QPoint at) {
+        desktop.movePointer(at);
+        desktop.sync();
+        desktop.setButton(1, true);
+        desktop.setButton(1, false);
+        desktop.sync();
+    };
 
+    // The first walk: its steps are the changes of the step label, and its
+    // 99 pauses last from the first pause's count to the outcome, both seen
+    // on the screen a repaint after the program set them.
     WalkFigures figures;
-    display.movePointer(start);
-    const double cpuBefore = cpuSeconds(child->pid());
+    desktop.movePointer(start);
+    desktop.sync();
+    const QPoint outcome = origin + Picture2Area.topLeft() + WalkStart;
+    double outcomeAt = 0.0;
+    const double cpuBefore = xdriver::cpuSeconds(run->pid());
     const double clickedAt = now();
-    display.click(start);
-    const std::vector<LabelChange> steps =
-        watchStepLabel(session, *child, origin, [](double) { return true; });
+    click(start);
+    const std::vector<LabelChange> steps = watchStepLabel(
+        *run, origin, [](double) { return true; }, &outcome, &outcomeAt);
     if (steps.size() < 2)
         throw std::runtime_error("the walk showed no steps");
     figures.wallSeconds = steps.back().at - clickedAt;
     figures.cpuSeconds = steps.back().cpu - cpuBefore;
+    double firstPause = steps.front().at;
     for (std::size_t i = 1; i < steps.size(); ++i) {
         const double period = steps[i].at - steps[i - 1].at;
-        if (i == 1 && period < FlashBeforeFirstPause)
+        if (i == 1 && period < FlashBeforeFirstPause) {
+            firstPause = steps[1].at;
             continue;
+        }
         figures.periods.push_back(period);
     }
-    const ScreenPoint outcome = origin + topLeft(RightArea) + WalkStart;
-    figures.outcomeShown = display.pixel(outcome) == qRgb(0, 0, 0);
-    figures.peakMiB = static_cast<double>(peakResidentKiB(child->pid())) / KiBPerMiB;
+    figures.outcomeShown = pixel(desktop, outcome) == qRgb(0, 0, 0);
+    figures.pausesSeconds = outcomeAt > 0.0 ? outcomeAt - firstPause : 0.0;
+    figures.peakMiB = mebibytes(xdriver::peakResidentKiB(run->pid()));
 
     // The second walk: a press early in each pause, released off the canvas
     // so that it starts no walk of its own.
     int made = 0;
     bool started = false;
-    display.click(start);
-    watchStepLabel(session, *child, origin, [&](double changedAt) {
+    click(start);
+    watchStepLabel(*run, origin, [&](double changedAt) {
         if (!started) { // the first change is the walk's start, not a pause
             started = true;
             return true;
         }
         sleepFor(changedAt + PressIntoPause - now());
-        const ScreenPoint at = leftArea + pressPoint(made++);
-        const QRgb before = display.pixel(at);
-        display.movePointer(at);
+        const QPoint at = leftArea + pressPoint(made++);
+        const QRgb before = pixel(desktop, at);
+        desktop.movePointer(at);
+        desktop.sync();
         const double pressedAt = now();
-        display.pressButton();
+        desktop.setButton(1, true);
         bool marked = false;
         while (now() - pressedAt < MarkTimeout) {
-            if (display.pixel(at) != before) {
+            if (pixel(desktop, at) != before) {
                 figures.pressLatencies.push_back(now() - pressedAt);
                 marked = true;
                 break;
@@ -256,11 +280,64 @@ WalkFigures measureWalks(Session &session, const Subject &program, int presses)
         }
         if (!marked)
             ++figures.pressesWithoutMark;
-        display.movePointer(origin + ReleaseAt);
-        display.releaseButton();
+        desktop.movePointer(origin + ReleaseAt);
+        desktop.setButton(1, false);
         return made < presses;
     });
-    child->stop(); // the rest of this walk tells nothing new
+    run->stop(); // the rest of this walk tells nothing new
+    return figures;
+}
+
+NestingFigures measureNesting(Session &session, const Subject &program, int walks)
+{
+    const auto run = launch(session, program);
+    QPoint origin;
+    waitForPictures(*run, program, origin);
+    sleepFor(SettleAfterStart);
+    std::vector<QPoint> points;
+    for (int i = 0; i < NestingPoints; ++i)
+        points.push_back(Picture1Area.topLeft() + pressPoint(i));
+
+    // Answered once the program has read every click sent; its memory is
+    // steady once it has started every walk. Zero when it has ended.
+    const auto settled = [&run] {
+        if (!run->desktop().ping(run->window(), AnswerTimeout))
+            return 0L;
+        long last = -1;
+        for (int steady = 0; steady < RssSteadyLooks && run->isRunning();) {
+            long seen = 0;
+            try {
+                seen = xdriver::residentKiB(run->pid());
+            } catch (const std::runtime_error &) {
+                return 0L;
+            }
+            steady = seen == last ? steady + 1 : 0;
+            last = seen;
+            sleepFor(RssPoll);
+        }
+        return run->isRunning() ? last : 0L;
+    };
+
+    // A few walks first, so that what the first walk of a run allocates
+    // once (buffers, glyphs) is not counted.
+    run->clickRepeatedly(points, WarmUpWalks);
+    const long before = settled();
+    NestingFigures figures;
+    figures.walks = walks;
+    const double start = now();
+    // In batches, each answered before the next is sent, so that what is
+    // counted is the walks and not a backlog of input events waiting to be
+    // read.
+    for (int sent = 0; sent < walks && run->isRunning(); sent += NestingBatch) {
+        run->clickRepeatedly(points, std::min(NestingBatch, walks - sent));
+        if (!run->desktop().ping(run->window(), AnswerTimeout))
+            break;
+    }
+    const long after = before > 0 ? settled() : 0;
+    figures.seconds = now() - start;
+    figures.survived = after > 0;
+    figures.growthKiB = static_cast<double>(after - before);
+    run->stop();
     return figures;
 }
 

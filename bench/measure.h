@@ -3,14 +3,14 @@
 
 // The measurements of whole programs on the virtual display: start-up to the
 // first frame that shows both pictures, the walk's pace and processor use, a
-// press during a pause, and peak memory.
+// press during a pause, peak memory, and the memory that nested walks take.
 #pragma once
 
-#include "bench/display.h"
+#include "xdriver/virtualdisplay.h"
 
 #include <QImage>
+#include <QStringList>
 
-#include <string>
 #include <vector>
 
 namespace bench {
@@ -18,24 +18,20 @@ namespace bench {
 // A program to start and the two pictures by which its first frame is
 // recognised, each as it must appear in its drawing area.
 struct Subject {
-    std::vector<std::string> command;
-    std::string title;
-    QImage left;  // RGB32, LeftArea's size
-    QImage right; // RGB32, RightArea's size
+    QString program;
+    QStringList arguments;
+    QImage left;  // RGB32, Picture1Area's size
+    QImage right; // RGB32, Picture2Area's size
 };
 
 // Where and how the programs run.
 struct Session {
-    VirtualDisplay &display;
-    std::vector<int> cpus;  // of the programs measured; empty: unrestricted
-    std::string runtimeDir; // their XDG_RUNTIME_DIR
-    std::string logDir;     // their standard output and error, in NAME.log after the program's file name
+    xdriver::VirtualDisplay &display;
+    std::vector<int> cpus; // of the programs measured; empty: unrestricted
 };
 
-std::string logFileOf(const Session &session, const Subject &subject);
-
 struct StartupFigures {
-    std::vector<double> seconds; // from the fork to the first frame
+    std::vector<double> seconds; // from the start to the first frame
     std::vector<double> peakMiB; // VmHWM shortly after that frame
 };
 
@@ -49,6 +45,7 @@ struct WalkFigures {
     double cpuSeconds = 0.0;            // used by the program meanwhile
     std::vector<double> periods;        // between successive step labels
     bool outcomeShown = false;          // the centre lit black on the grey picture
+    double pausesSeconds = 0.0;         // the first pause's count shown to the outcome shown
     double peakMiB = 0.0;               // VmHWM after the walk
     std::vector<double> pressLatencies; // press to its mark on the canvas
     int pressesWithoutMark = 0;
@@ -57,5 +54,16 @@ struct WalkFigures {
 // One undisturbed walk from the centre of the left picture, then a second walk
 // during whose pauses `presses` presses are made, one a pause.
 WalkFigures measureWalks(Session &session, const Subject &program, int presses);
+
+struct NestingFigures {
+    int walks = 0;          // clicks made, each starting a walk inside the last
+    double seconds = 0.0;   // from the first click to the memory steady again
+    double growthKiB = 0.0; // VmRSS after them less VmRSS before
+    bool survived = false;  // the program still ran and answered
+};
+
+// A burst of `walks` clicks at XTest speed on points inside the set, each
+// nesting a walk in the one before, and the memory that took.
+NestingFigures measureNesting(Session &session, const Subject &program, int walks);
 
 } // namespace bench

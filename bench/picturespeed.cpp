@@ -3,10 +3,11 @@
 
 #include "bench/picturespeed.h"
 
-#include "bench/process.h"
 #include "bench/stats.h"
 #include "explorer/rules.h"
 #include "pictures/setpictures.h"
+#include "xdriver/clock.h"
+#include "xdriver/process.h"
 
 #include <QImage>
 
@@ -16,6 +17,9 @@ namespace {
 
 using mandel::Escape;
 using mandel::SampleCount;
+using xdriver::allowedCpus;
+using xdriver::now;
+using xdriver::setCpus;
 
 struct Pictures {
     QImage colour;
@@ -32,10 +36,6 @@ Pictures programPictures()
 // then every pixel from its sample or its frame line.
 Pictures scalarPictures()
 {
-    constexpr QRgb DarkFrame = 0xff3f3f3f;
-    constexpr QRgb LightFrame = 0xffcfd0c2;
-    constexpr int GreyFrame = 221;
-
     std::vector<Escape> counts(static_cast<std::size_t>(SampleCount * SampleCount));
     for (int k = 0; k < SampleCount; ++k)
         for (int j = 0; j < SampleCount; ++j)
@@ -46,13 +46,12 @@ Pictures scalarPictures()
     QImage colour(SampleCount + 2, SampleCount + 1, QImage::Format_RGB32);
     for (int y = 0; y < colour.height(); ++y) {
         for (int x = 0; x < colour.width(); ++x) {
-            QRgb value = DarkFrame;
+            QRgb value = mandel::DarkFrame;
             if (x == colour.width() - 1) {
-                value = LightFrame;
+                value = mandel::LightFrame;
             } else if (x > 0 && y > 0) {
                 const Escape e = at(x - 1, y - 1);
-                const mandel::Rgb c = mandel::countColour(e.count, e.escaped);
-                value = qRgb(c.red, c.green, c.blue);
+                value = mandel::toQRgb(mandel::countColour(e.count, e.escaped));
             }
             colour.setPixel(x, y, value);
         }
@@ -62,7 +61,7 @@ Pictures scalarPictures()
         uchar *line = grey.scanLine(y);
         for (int x = 0; x < SampleCount; ++x)
             line[x] = static_cast<uchar>(mandel::greyLevel(at(x, y)));
-        line[SampleCount] = GreyFrame;
+        line[SampleCount] = mandel::GreyFrame;
     }
     return {colour, grey};
 }

@@ -10,6 +10,11 @@ namespace mandel {
 
 QString pageAddress(const QString &siteAddress) { return siteAddress + QStringLiteral("/FRATTALI/Mand.htm"); }
 
+QString windowTitleFor(const QString &siteAddress)
+{
+    return QStringLiteral("Mandelbrot Vorbel - dal sito ") + siteAddress;
+}
+
 void openSitePage(const QString &siteAddress)
 {
     QDesktopServices::openUrl(QUrl(pageAddress(siteAddress), QUrl::StrictMode));

@@ -22,6 +22,9 @@ inline const LinkLook HighlightedLinkLook{QColor(255, 0, 0), true};
 // (scheme and host, no trailing slash).
 QString pageAddress(const QString &siteAddress);
 
+// The window's title, which names the same site.
+QString windowTitleFor(const QString &siteAddress);
+
 // Asks the desktop to open the page in the user's default browser. The
 // request goes to the desktop's URL service, never through a shell; whether
 // it succeeds is not reported, and a desktop that cannot open it changes

@@ -26,14 +26,9 @@ constexpr int ColourWidth = SampleCount + 2;  // frame column on each side
 constexpr int ColourHeight = SampleCount + 1; // frame row on top only
 constexpr int GreyWidth = SampleCount + 1;    // frame column on the right
 constexpr int GreyHeight = SampleCount;
-constexpr QRgb DarkFrame = 0xff3f3f3f;  // (63, 63, 63)
-constexpr QRgb LightFrame = 0xffcfd0c2; // (207, 208, 194)
-constexpr int GreyFrame = 221;
 constexpr int GreyBounded = 150;
 constexpr int GreyBase = 70;
 constexpr int GreyPerStep = 9;
-
-QRgb toQRgb(Rgb c) { return qRgb(c.red, c.green, c.blue); }
 
 // The orbits are iterated a vector of samples at a time, all from one row.
 // Lanes keep iterating after they escape (their values may grow to infinity
@@ -313,11 +308,7 @@ constexpr std::size_t RimIndex = 4;    // dark red
 constexpr std::size_t BadgeIndex = 12; // red
 constexpr std::size_t ShineIndex = 15; // white
 
-QColor paletteColour(std::size_t index)
-{
-    const Rgb c = Palette16[index];
-    return {c.red, c.green, c.blue};
-}
+QColor paletteColour(std::size_t index) { return {toQRgb(Palette16[index])}; }
 
 } // namespace
 

@@ -21,6 +21,8 @@
 // the precision stated and so gives the same counts as escapeCount.
 #pragma once
 
+#include "explorer/rules.h"
+
 #include <QImage>
 
 #include <array>
@@ -32,6 +34,16 @@ namespace mandel {
 
 inline constexpr int SampleCount = 396; // samples per row and per column
 inline constexpr std::int16_t MaxEscapeSteps = 100;
+
+// The frame lines of the pictures: the colour picture's top row and left
+// column are dark, its right column light; the grey picture's right column is
+// a light grey level.
+inline constexpr QRgb DarkFrame = 0xff3f3f3f;  // (63, 63, 63)
+inline constexpr QRgb LightFrame = 0xffcfd0c2; // (207, 208, 194)
+inline constexpr int GreyFrame = 221;
+
+// A colour of the rules as Qt's opaque colour value.
+inline constexpr QRgb toQRgb(Rgb c) { return qRgb(c.red, c.green, c.blue); }
 
 struct Escape {
     std::int16_t count = 0; // 1..100

@@ -12,8 +12,8 @@ namespace e2e {
 
 namespace {
 
-constexpr float Picture1Width = 398.0f;
-constexpr float Picture1Height = 397.0f;
+constexpr auto Picture1Width = static_cast<float>(Picture1Area.width());
+constexpr auto Picture1Height = static_cast<float>(Picture1Area.height());
 
 struct Pictures {
     QImage colour;
@@ -35,11 +35,57 @@ QPoint wholePixel(const mandel::PixelPoint &p)
     return {static_cast<int>(mandel::roundHalfEven(p.x)), static_cast<int>(mandel::roundHalfEven(p.y))};
 }
 
+// Keeps what a walk leaves on the controls: the orbit points (the small
+// circles drawn in the point colour), the drawing colour, the sight and the
+// mark, the counter and the swatch.
+class RecordingView : public mandel::WalkView
+{
+public:
+    float picture1Width() const override { return Picture1Width; }
+    float picture1Height() const override { return Picture1Height; }
+    void restorePicture1() override { outcome.orbit.clear(); }
+    void setPicture1Colour(mandel::Rgb colour) override { m_drawing = colour; }
+    void picture1Circle(mandel::CircleShape circle) override
+    {
+        if (m_drawing == mandel::PointColour && circle.radius == mandel::PointRadius)
+            outcome.orbit.push_back(wholePixel({circle.centreX, circle.centreY}));
+    }
+    void picture1Line(mandel::PixelPoint, mandel::PixelPoint, mandel::Rgb) override {}
+    void setPicture2Colour(mandel::Rgb) override {}
+    void picture2Circle(mandel::CircleShape) override {}
+    void picture2Pixel(mandel::PixelPoint at, mandel::Rgb colour) override
+    {
+        outcome.mark = {at.x, at.y};
+        outcome.colour = mandel::toQRgb(colour);
+    }
+    void setSightVisible(bool visible) override { m_sightShown = visible; }
+    void moveSight(mandel::PixelPoint topLeft) override { outcome.sightTopLeft = {topLeft.x, topLeft.y}; }
+    void setStepText(const std::string &text) override { m_stepText = text; }
+    void setSwatch(mandel::Rgb) override {}
+
+    WalkOutcome finish()
+    {
+        outcome.steps = QString::fromStdString(m_stepText).trimmed().toInt();
+        outcome.escaped = outcome.colour != mandel::toQRgb(mandel::Palette16[0]); // black: bounded
+        outcome.immediate = !m_sightShown;
+        outcome.lastDrawing = mandel::toQRgb(m_drawing);
+        outcome.sight = QRect(wholePixel({static_cast<float>(outcome.sightTopLeft.x()),
+                                          static_cast<float>(outcome.sightTopLeft.y())}),
+                              QSize(SightSize, SightSize));
+        return outcome;
+    }
+
+    WalkOutcome outcome;
+
+private:
+    mandel::Rgb m_drawing{};
+    bool m_sightShown = false;
+    std::string m_stepText;
+};
+
 } // namespace
 
-QRgb toQRgb(mandel::Rgb c) { return qRgb(c.red, c.green, c.blue); }
-
-QRgb paletteColour(int index) { return toQRgb(mandel::Palette16[static_cast<std::size_t>(index)]); }
+QRgb paletteColour(int index) { return mandel::toQRgb(mandel::Palette16[static_cast<std::size_t>(index)]); }
 
 QPoint onPicture1(QPoint canvas) { return Picture1Area.topLeft() + canvas; }
 
@@ -54,40 +100,16 @@ const QImage &colourPicture() { return pictures().colour; }
 
 const QImage &greyPicture() { return pictures().grey; }
 
+// The walk runs on a clock of its own: every call is made at the time the
+// one before asked for, so the pauses take no time.
 WalkOutcome walkFrom(QPointF press)
 {
-    using namespace mandel;
-    const ExplorerState state = selectPoint(static_cast<float>(press.x()), static_cast<float>(press.y()),
-                                            Picture1Width, Picture1Height);
-    const float unit = plotUnit(Picture1Height);
-    WalkOutcome outcome;
-    OrbitStep newest = orbitStep(0.0f, 0.0f, state.cReal, state.cImag);
-    outcome.orbit.push_back(wholePixel(planeToPixel(newest.x, newest.y, unit, Picture1Height)));
-    outcome.lastDrawing = toQRgb(PointColour);
-    if (squaredModulus(state.cReal, state.cImag) > 4.0f) {
-        outcome.steps = 1;
-        outcome.escaped = true;
-        outcome.immediate = true;
-        outcome.colour = toQRgb(mandel::countColour(1, true));
-        return outcome;
-    }
-    std::int16_t steps = 1;
-    do {
-        newest = orbitStep(newest.x, newest.y, state.cReal, state.cImag);
-        outcome.orbit.push_back(wholePixel(planeToPixel(newest.x, newest.y, unit, Picture1Height)));
-        outcome.lastDrawing = toQRgb(stepColour(steps));
-        ++steps;
-    } while (!(newest.r >= 4.0f || steps == MaxPoints));
-    outcome.steps = steps;
-    outcome.escaped = newest.r >= 4.0f;
-    outcome.colour = toQRgb(mandel::countColour(steps, outcome.escaped));
-    return outcome;
-}
-
-QRect sightRect(QPoint press)
-{
-    const int left = press.x() - SightOffset > 0 ? press.x() - SightOffset : 1;
-    return {left, press.y() - SightOffset, SightSize, SightSize};
+    const mandel::ExplorerState state = mandel::selectPoint(
+        static_cast<float>(press.x()), static_cast<float>(press.y()), Picture1Width, Picture1Height);
+    RecordingView view;
+    mandel::WalkStack walks;
+    for (auto due = walks.click(state, view, 0.0); due; due = walks.advance(state, view, *due)) {}
+    return view.finish();
 }
 
 int countDifferences(const QImage &seen, const QImage &wanted, const QRect &ignore)

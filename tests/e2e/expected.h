@@ -7,6 +7,7 @@
 // the helpers that compare them with what the screen shows.
 #pragma once
 
+#include "app/layout.h"
 #include "explorer/rules.h"
 
 #include <QImage>
@@ -20,22 +21,12 @@
 
 namespace e2e {
 
-// Layout of the client area, in pixels.
-inline constexpr QSize ClientSize(801, 532);
-inline constexpr QRect Picture1Area(2, 2, 398, 397);   // drawing area of the left canvas
-inline constexpr QRect Picture2Area(402, 2, 397, 396); // drawing area of the right canvas
-inline constexpr QRect LbltappeRect(552, 408, 41, 25);
-inline constexpr QRect Label4Rect(704, 408, 33, 25);
-inline constexpr QRect Label1Rect(448, 408, 105, 25);
-inline constexpr QRect Label3Rect(600, 408, 105, 25);
-inline constexpr QRect Label2Rect(8, 416, 345, 113);
-inline constexpr QRect Label5Rect(480, 440, 281, 73);
-inline constexpr QPoint LinkTopLeft(186, 512);
-// Wide enough for the link in bold, and clear of Label6 on its left.
+using namespace mandel::layout;
+
+// The link in bold is wider than its normal look; this band holds it, and
+// keeps clear of Label6 on its left.
 inline constexpr QRect LinkBand(180, 508, 180, 22);
 inline constexpr QRect Label6Band(8, 508, 168, 22);
-inline constexpr int SightSize = 25;
-inline constexpr int SightOffset = 15; // the sight's top-left lies this far left of and above the press
 inline constexpr int SunkenBorder = 2;
 
 inline constexpr QPoint BareBackground(400, 470); // no control lies here
@@ -53,7 +44,6 @@ inline constexpr QRgb Black = 0xff000000;
 inline constexpr QRgb SightField = 0xff0080ff; // the sight's blue field (0, 128, 255)
 inline constexpr QRgb PointRed = 0xffff0000;   // orbit points
 
-QRgb toQRgb(mandel::Rgb c);
 QRgb paletteColour(int index);
 
 // A window position of a canvas pixel.
@@ -66,19 +56,20 @@ QRect inside(const QRect &outer);
 const QImage &colourPicture();
 const QImage &greyPicture();
 
-// The outcome of a walk from a press at a canvas position, by the rules.
+// What a walk from a press at a canvas position draws and shows, as the
+// program's own walk (WalkStack) does it against a recording view.
 struct WalkOutcome {
-    int steps = 0; // the final step count
+    int steps = 0; // the count the counter shows at the end
     bool escaped = false;
-    bool immediate = false;    // c itself lay outside the circle
+    bool immediate = false;    // over at once: c itself lay outside the circle, no sight shown
     QRgb colour = 0;           // of the count: swatch and mark
     QRgb lastDrawing = 0;      // the drawing colour Picture1 is left with
     std::vector<QPoint> orbit; // canvas pixels of the orbit points drawn
+    QPointF mark;              // where the mark lights on Picture2, in canvas pixels
+    QPointF sightTopLeft;      // where the sight is placed on Picture2
+    QRect sight;               // the sight's pixels, for a press at a whole pixel
 };
 WalkOutcome walkFrom(QPointF press);
-
-// The sight's place for a press, in Picture2 canvas pixels.
-QRect sightRect(QPoint press);
 
 // Image helpers. Positions in messages are those of `seen`, offset by `at`.
 int countDifferences(const QImage &seen, const QImage &wanted, const QRect &ignore = {});

@@ -5,9 +5,8 @@
 // is two thirds of a window pixel, so presses arrive at fractional
 // positions. Walks from such presses must end with the count their press
 // stands for and put the sight at the press, without hanging.
-#include "desktop.h"
 #include "expected.h"
-#include "programrun.h"
+#include "testrun.h"
 
 #include <QTest>
 
@@ -52,26 +51,23 @@ private slots:
 
 private:
     bool swatchIs(QRgb colour);
-    Desktop m_desktop;
+    VirtualDisplay m_display;
+    Desktop &m_desktop = m_display.desktop();
     std::unique_ptr<ProgramRun> m_program;
 };
 
-void ScaledDisplay::initTestCase()
-{
-    QVERIFY2(m_desktop.isOpen(), "no X display with XTest at $DISPLAY");
-    QVERIFY2(m_desktop.waitForWindowManager(StartTimeout), "no window manager came up");
-}
+void ScaledDisplay::initTestCase() { QVERIFY2(startDesktop(m_display), qPrintable(m_display.problem())); }
 
 void ScaledDisplay::init()
 {
-    m_program = std::make_unique<ProgramRun>(m_desktop);
+    m_program = programOn(m_display);
     QVERIFY2(m_program->start({QStringLiteral("QT_SCALE_FACTOR=1.5")}, StartTimeout),
              qPrintable(m_program->problem()));
     // The swatch is drawn last of all; wait for it before pressing.
     QVERIFY(waitUntil([this] { return swatchIs(Black); }, ShowTimeout, 20));
 }
 
-void ScaledDisplay::cleanup() { endProgram(m_desktop, m_program); }
+void ScaledDisplay::cleanup() { endProgram(m_display, m_program); }
 
 bool ScaledDisplay::swatchIs(QRgb colour)
 {
@@ -139,9 +135,8 @@ void ScaledDisplay::walk()
         QVERIFY(!waitUntil([&] { return boundsOf(m_program->grab(right), SightField).has_value(); }, 0.3));
     } else {
         // The sight's blue field lies inside its frame, one window pixel in.
-        const double clickY = std::nearbyint(press.y()); // ties cannot occur at thirds
-        const double left = press.x() - SightOffset > 0 ? press.x() - SightOffset : 1.0;
-        const QRectF field(Picture2Area.left() + left + 1, Picture2Area.top() + clickY - SightOffset + 1,
+        const QPointF sight = outcome.sightTopLeft;
+        const QRectF field(Picture2Area.left() + sight.x() + 1, Picture2Area.top() + sight.y() + 1,
                            SightSize - 2, SightSize - 2);
         const QRectF wanted(field.x() * Scale, field.y() * Scale, field.width() * Scale,
                             field.height() * Scale);
@@ -168,8 +163,9 @@ void ScaledDisplay::walk()
                                         .arg(wanted.width())
                                         .arg(wanted.height())));
         // The mark, seen through the sight's window.
-        const QPointF mark(Picture2Area.left() + std::nearbyint(press.x()) + 0.5,
-                           Picture2Area.top() + clickY + 0.5);
+        // The canvas rounds the fractional x to its pixel; ties cannot occur at thirds.
+        const QPointF mark(Picture2Area.left() + std::nearbyint(outcome.mark.x()) + 0.5,
+                           Picture2Area.top() + outcome.mark.y() + 0.5);
         const QImage around = m_program->grab(QRect(toScreen(mark) - QPoint(1, 1), QSize(3, 3)));
         QVERIFY2(countColour(around, colour) > 0, "no mark in the sight's window");
     }

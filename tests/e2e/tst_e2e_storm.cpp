@@ -8,9 +8,12 @@
 // never crash or hang, must keep marking presses on the screen within a
 // frame or two however deep the walks are nested, and must end with status
 // 0. The storm is seeded: the seed is printed, and E2E_SEED replays it.
-#include "desktop.h"
+//
+// Then ten thousand clicks inside the set, sent as fast as XTest takes them,
+// each nesting a walk in the one before: the program must take them all,
+// still follow the pointer at once, and end with status 0 when closed.
 #include "expected.h"
-#include "programrun.h"
+#include "testrun.h"
 
 #include <QFile>
 #include <QTest>
@@ -23,8 +26,6 @@
 using namespace e2e;
 
 namespace {
-
-const QString PageAddress = QStringLiteral(SITE_ADDRESS "/FRATTALI/Mand.htm");
 
 constexpr double StartTimeout = 30.0;
 constexpr double ShowTimeout = 10.0;
@@ -40,6 +41,14 @@ constexpr int WantedDepth = 20; // of which at least this many must be seen to e
 constexpr int StormActions = 4000;
 constexpr double StormSeconds = 35.0; // the random part stops here even if actions remain
 constexpr int UnwindRowStep = 4;      // rows between the presses that end the nested walks
+
+constexpr int DeepWalks = 10000; // nested by the burst of clicks
+// Taking the burst may keep the program busy for a while, longer under the
+// sanitizers; it must answer then.
+constexpr double BurstAnswerTimeout = 120.0;
+// With the burst taken, a move onto the link shows within this: the
+// program is not slowed by the walks below the running one.
+constexpr double HoverBound = 0.1;
 
 constexpr QPoint InsideTheSet(199, 198);
 constexpr QPoint OffTheCanvas(200, 408);
@@ -80,8 +89,10 @@ class InputStorm : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
     void storm();
+    void deepNesting();
 
 private:
     void nestWalks();
@@ -97,7 +108,8 @@ private:
     QPoint onPicture1Anywhere();
     void clickWith(QPoint at, int button);
 
-    Desktop m_desktop;
+    VirtualDisplay m_display;
+    Desktop &m_desktop = m_display.desktop();
     std::unique_ptr<ProgramRun> m_program;
     std::mt19937_64 m_random;
     quint64 m_seed = 0;
@@ -110,8 +122,7 @@ private:
 
 void InputStorm::initTestCase()
 {
-    QVERIFY2(m_desktop.isOpen(), "no X display with XTest at $DISPLAY");
-    QVERIFY2(m_desktop.waitForWindowManager(StartTimeout), "no window manager came up");
+    QVERIFY2(startDesktop(m_display), qPrintable(m_display.problem()));
     bool given = false;
     m_seed = qEnvironmentVariable("E2E_SEED").toULongLong(&given);
     if (!given)
@@ -122,15 +133,19 @@ void InputStorm::initTestCase()
     QVERIFY(m_bounded.size() > 20);
 }
 
-void InputStorm::cleanup() { endProgram(m_desktop, m_program); }
-
-void InputStorm::storm()
+void InputStorm::init()
 {
-    m_program = std::make_unique<ProgramRun>(m_desktop);
+    m_program = programOn(m_display);
     QVERIFY2(m_program->start({}, StartTimeout), qPrintable(m_program->problem()));
     QVERIFY(
         waitUntil([this] { return countDifferences(m_program->grab(Picture1Area), colourPicture()) == 0; },
                   ShowTimeout, 20));
+}
+
+void InputStorm::cleanup() { endProgram(m_display, m_program); }
+
+void InputStorm::storm()
+{
     const double start = now();
 
     nestWalks();
@@ -145,6 +160,42 @@ void InputStorm::storm()
     closeAtRandomMoment();
     qInfo("storm took %.1f s; %d probes, slowest mark %.3f s, slowest ping %.3f s, %d link clicks",
           now() - start, m_probes, m_slowestMark, m_slowestPing, m_linkClicks);
+}
+
+void InputStorm::deepNesting()
+{
+    std::vector<QPoint> presses;
+    for (const QPoint &p : m_bounded)
+        presses.push_back(onPicture1(p));
+
+    const double start = now();
+    m_program->clickRepeatedly(presses, DeepWalks);
+    const double sent = now() - start;
+    // The second answer comes after whatever the first one overtook.
+    for (int i = 0; i < 2; ++i)
+        QVERIFY2(m_desktop.ping(m_program->window(), BurstAnswerTimeout).has_value(),
+                 qPrintable(QStringLiteral("no answer to a ping after %1 nested walks").arg(DeepWalks)));
+    qInfo("%d clicks sent in %.1f s, taken after %.1f s", DeepWalks, sent, now() - start);
+
+    const auto linkInk = [this](QRgb ink) {
+        return countInk(m_program->grab(LinkBand), ink, WindowBackground) > 0;
+    };
+    QVERIFY2(linkInk(LinkBlue) && !linkInk(LinkRed), "the link is not blue after the clicks");
+    const double moved = now();
+    m_program->moveTo(OverLink);
+    const bool red = waitUntil([&] { return linkInk(LinkRed) && !linkInk(LinkBlue); }, ShowTimeout, 1);
+    const double hover = now() - moved;
+    qInfo("the link turned red %.3f s after the move", hover);
+    QVERIFY2(red && hover <= HoverBound,
+             qPrintable(QStringLiteral("with %1 walks nested the link turned red only after %2 s")
+                            .arg(DeepWalks)
+                            .arg(hover)));
+
+    const ExitResult exit = m_program->close(ExitTimeout);
+    qInfo("closed after %.3f s", exit.seconds);
+    QVERIFY2(exit.ended, "the program did not end after the close");
+    QVERIFY2(!exit.crashed, "the program crashed");
+    QCOMPARE(exit.status, 0);
 }
 
 // Walk after walk, each clicked during the pause of the one before. The
@@ -408,14 +459,14 @@ void InputStorm::closeAtRandomMoment()
                   std::uniform_int_distribution<int>(1, 3)(m_random));
         pace(std::uniform_int_distribution<int>(2, 30)(m_random));
     }
-    QVERIFY2(waitUntil([this] { return openedAddresses().size() >= m_linkClicks; }, ShowTimeout),
+    QVERIFY2(waitUntil([this] { return m_display.openedAddresses().size() >= m_linkClicks; }, ShowTimeout),
              qPrintable(QStringLiteral("%1 link clicks, %2 requests to open")
                             .arg(m_linkClicks)
-                            .arg(openedAddresses().size())));
-    const QStringList opened = openedAddresses();
+                            .arg(m_display.openedAddresses().size())));
+    const QStringList opened = m_display.openedAddresses();
     QCOMPARE(opened.size(), m_linkClicks);
     for (const QString &request : opened)
-        QCOMPARE(request, PageAddress);
+        QCOMPARE(request, pageAddress());
 
     const bool byWindowManager = std::uniform_int_distribution<int>(0, 1)(m_random) == 1;
     const double start = now();
@@ -429,7 +480,7 @@ void InputStorm::closeAtRandomMoment()
     QVERIFY2(exit.ended, "the program did not end after the close");
     QVERIFY2(!exit.crashed, "the program crashed");
     QCOMPARE(exit.status, 0);
-    const QByteArray printed = m_program->errorOutput();
+    const QByteArray printed = m_program->printed();
     QVERIFY2(printed.isEmpty(), printed.constData());
 }
 

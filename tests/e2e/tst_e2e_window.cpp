@@ -5,9 +5,8 @@
 // walks of every kind, the site link, repaints asked for by the window
 // system and closing, all read back from the screen. Every test function
 // starts the program afresh and ends it with a close request.
-#include "desktop.h"
 #include "expected.h"
-#include "programrun.h"
+#include "testrun.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,9 +20,6 @@
 using namespace e2e;
 
 namespace {
-
-const QString Title = QStringLiteral("Mandelbrot Vorbel - dal sito " SITE_ADDRESS);
-const QString PageAddress = QStringLiteral(SITE_ADDRESS "/FRATTALI/Mand.htm");
 
 constexpr double StartTimeout = 30.0;
 constexpr double ShowTimeout = 10.0; // for a change on the screen to appear
@@ -128,27 +124,27 @@ private:
     void startLongWalk();
     void ping();
 
-    Desktop m_desktop;
+    VirtualDisplay m_display;
+    Desktop &m_desktop = m_display.desktop();
     std::unique_ptr<ProgramRun> m_program;
 };
 
 void WindowOnDesktop::initTestCase()
 {
-    QVERIFY2(m_desktop.isOpen(), "no X display with XTest at $DISPLAY");
-    QVERIFY2(m_desktop.waitForWindowManager(StartTimeout), "no window manager came up");
+    QVERIFY2(startDesktop(m_display), qPrintable(m_display.problem()));
     colourPicture(); // made once, before any timing starts
 }
 
 void WindowOnDesktop::init()
 {
-    QFile::remove(qEnvironmentVariable("E2E_OPENED"));
-    m_program = std::make_unique<ProgramRun>(m_desktop);
+    m_display.forgetOpened();
+    m_program = programOn(m_display);
     QVERIFY2(m_program->start({}, StartTimeout), qPrintable(m_program->problem()));
     // Not an assertion: setPictures reports what differs.
     waitUntil([this] { return picturesShown(); }, ShowTimeout, 20);
 }
 
-void WindowOnDesktop::cleanup() { endProgram(m_desktop, m_program); }
+void WindowOnDesktop::cleanup() { endProgram(m_display, m_program); }
 
 bool WindowOnDesktop::picturesShown()
 {
@@ -202,7 +198,7 @@ bool WindowOnDesktop::outcomeShown(QPoint press, const WalkOutcome &outcome)
     const bool markInside = QRect(QPoint(0, 0), Picture2Area.size()).contains(press);
     if (!swatchIs(outcome.colour) || (markInside && !markShown(press, outcome.colour)))
         return false;
-    return outcome.immediate ? sightHidden() : sightAt(sightRect(press));
+    return outcome.immediate ? sightHidden() : sightAt(outcome.sight);
 }
 
 void WindowOnDesktop::waitForOutcome(QPoint press, const WalkOutcome &outcome)
@@ -223,8 +219,8 @@ void WindowOnDesktop::waitForOutcome(QPoint press, const WalkOutcome &outcome)
                 .arg(field.y())
                 .arg(field.width())
                 .arg(field.height())
-                .arg(sightRect(press).x())
-                .arg(sightRect(press).y())));
+                .arg(outcome.sight.x())
+                .arg(outcome.sight.y())));
     }
 }
 
@@ -279,8 +275,8 @@ void WindowOnDesktop::startLongWalk()
 
 void WindowOnDesktop::titleAndClientSize()
 {
-    QCOMPARE(m_desktop.utf8Text(m_program->window(), "_NET_WM_NAME"), Title);
-    QCOMPARE(m_desktop.latin1Text(m_program->window(), "WM_NAME"), Title);
+    QCOMPARE(m_desktop.utf8Text(m_program->window(), "_NET_WM_NAME"), programTitle());
+    QCOMPARE(m_desktop.latin1Text(m_program->window(), "WM_NAME"), programTitle());
     QCOMPARE(m_program->clientRect().size(), ClientSize);
 }
 
@@ -382,7 +378,7 @@ void WindowOnDesktop::walk()
     // drawn on the right canvas.
     QCOMPARE(stepLabelDigits(), QString::number(steps));
     const QRect mark(press - QPoint(1, 1), QSize(3, 3));
-    const std::vector<QRect> drawn = {mark, outcome.immediate ? QRect() : sightRect(press)};
+    const std::vector<QRect> drawn = {mark, outcome.immediate ? QRect() : outcome.sight};
     const QImage right = withMasks(m_program->grab(Picture2Area), drawn);
     const QImage wanted = withMasks(greyPicture(), drawn);
     QVERIFY2(countDifferences(right, wanted) == 0,
@@ -494,16 +490,16 @@ void WindowOnDesktop::linkOpensPage()
     }
     for (int i = 0; i < clicks; ++i)
         m_program->click(OverLink);
-    QVERIFY2(waitUntil([&] { return openedAddresses().size() >= clicks; }, ShowTimeout, 10),
+    QVERIFY2(waitUntil([&] { return m_display.openedAddresses().size() >= clicks; }, ShowTimeout, 10),
              qPrintable(QStringLiteral("the desktop was asked %1 times, not %2")
-                            .arg(openedAddresses().size())
+                            .arg(m_display.openedAddresses().size())
                             .arg(clicks)));
     ping();
-    waitUntil([&] { return openedAddresses().size() > clicks; }, QuietSpell);
-    const QStringList opened = openedAddresses();
+    waitUntil([&] { return m_display.openedAddresses().size() > clicks; }, QuietSpell);
+    const QStringList opened = m_display.openedAddresses();
     QCOMPARE(opened.size(), clicks);
     for (const QString &request : opened)
-        QCOMPARE(request, PageAddress); // one argument, exactly the page
+        QCOMPARE(request, pageAddress()); // one argument, exactly the page
 
     if (duringWalk) {
         waitForOutcome(walkPress, walkFrom(walkPress));
@@ -569,8 +565,7 @@ void WindowOnDesktop::screenshotAfterWalk()
     const XWindow frame = m_desktop.frameOf(m_program->window());
     const QImage shot = m_desktop.grab(m_desktop.rootRect(frame).value_or(QRect()));
     QVERIFY(shot.width() >= ClientSize.width() && shot.height() >= ClientSize.height());
-    const QString file =
-        QDir(qEnvironmentVariable("E2E_OUTPUT", QDir::tempPath())).filePath("screenshot.png");
+    const QString file = QDir(outputFolder()).filePath(QStringLiteral("screenshot.png"));
     QVERIFY2(shot.save(file, "PNG", 9), qPrintable(file));
     QCOMPARE(QImage(file), shot);
     qInfo("screenshot: %s", qPrintable(file));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "explorer/rules.h"
+#include "pictures/setpictures.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -25,7 +26,7 @@ inline char *toString(const Rgb &c)
 
 namespace test {
 
-inline QRgb rgb(Rgb c) { return qRgb(c.red, c.green, c.blue); }
+inline QRgb rgb(Rgb c) { return toQRgb(c); }
 
 } // namespace test
 

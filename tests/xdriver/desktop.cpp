@@ -3,18 +3,18 @@
 
 #include "desktop.h"
 
+#include "clock.h"
+
 #include <QByteArray>
 
-#include <chrono>
 #include <iterator>
-#include <thread>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-namespace e2e {
+namespace xdriver {
 
 namespace {
 
@@ -31,24 +31,6 @@ constexpr long PingAnswerMask = StructureNotifyMask;
 constexpr long SourcePager = 2; // _NET_ACTIVE_WINDOW from a pager: always obeyed
 
 } // namespace
-
-double now()
-{
-    using Seconds = std::chrono::duration<double>;
-    return std::chrono::duration_cast<Seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-bool waitUntil(const std::function<bool()> &done, double timeout, int pollMs)
-{
-    const double end = now() + timeout;
-    for (;;) {
-        if (done())
-            return true;
-        if (now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
-    }
-}
 
 struct Desktop::Impl {
     Display *display = nullptr;
@@ -73,26 +55,33 @@ struct Desktop::Impl {
     }
 };
 
-Desktop::Desktop() : d(std::make_unique<Impl>())
+Desktop::Desktop() : d(std::make_unique<Impl>()) {}
+
+Desktop::~Desktop() { close(); }
+
+bool Desktop::open(const QString &name)
 {
+    close();
     XSetErrorHandler(recordError);
-    d->display = XOpenDisplay(nullptr);
+    d->display = XOpenDisplay(name.toLocal8Bit().constData());
     if (!d->display)
-        return;
+        return false;
     d->screen = DefaultScreen(d->display);
     d->root = RootWindow(d->display, d->screen);
     XSelectInput(d->display, d->root, PingAnswerMask);
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(d->display, &event, &error, &major, &minor)) {
-        XCloseDisplay(d->display);
-        d->display = nullptr;
+        close();
+        return false;
     }
+    return true;
 }
 
-Desktop::~Desktop()
+void Desktop::close()
 {
     if (d->display)
         XCloseDisplay(d->display);
+    d->display = nullptr;
 }
 
 bool Desktop::isOpen() const { return d->display != nullptr; }
@@ -104,9 +93,10 @@ QSize Desktop::screenSize() const
 
 bool Desktop::waitForWindowManager(double timeout)
 {
-    return waitUntil([this] { return cardinal(d->root, "_NET_SUPPORTING_WM_CHECK").has_value(); }, timeout,
-                     20);
+    return waitUntil([this] { return hasWindowManager(); }, timeout, 20);
 }
+
+bool Desktop::hasWindowManager() { return cardinal(d->root, "_NET_SUPPORTING_WM_CHECK").has_value(); }
 
 std::vector<XWindow> Desktop::managedWindows()
 {
@@ -124,6 +114,30 @@ std::vector<XWindow> Desktop::managedWindows()
     if (data)
         XFree(data);
     return windows;
+}
+
+std::optional<XWindow> Desktop::windowOf(qint64 pid)
+{
+    const bool managed = hasWindowManager();
+    std::vector<XWindow> candidates;
+    if (managed) {
+        candidates = managedWindows();
+    } else {
+        Window root = 0, parent = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(d->display, d->root, &root, &parent, &children, &count) && children)
+            candidates.assign(children, children + count);
+        if (children)
+            XFree(children);
+    }
+    for (const XWindow w : candidates) {
+        const auto windowPid = cardinal(w, "_NET_WM_PID");
+        if (windowPid && static_cast<qint64>(*windowPid) == pid && isViewable(w) &&
+            (!managed || wmState(w) == 1))
+            return w;
+    }
+    return std::nullopt;
 }
 
 std::optional<unsigned long> Desktop::cardinal(XWindow window, const char *property)
@@ -379,4 +393,4 @@ void Desktop::destroyWindow(XWindow window)
     XSync(d->display, False);
 }
 
-} // namespace e2e
+} // namespace xdriver

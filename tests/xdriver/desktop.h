@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The X desktop that the end-to-end tests run on, seen and driven the way a
-// user and a window manager see and drive it: what the screen shows is read
-// back with XGetImage, the pointer and the buttons are XTest's, and windows
+// A connection to an X display, seen and driven the way a user and a window
+// manager see and drive it: what the screen shows is read back with
+// XGetImage, the pointer, the buttons and the keys are XTest's, and windows
 // are closed, minimized, restored, resized and pinged by the same messages a
 // desktop sends.
 //
@@ -15,38 +15,38 @@
 #include <QRect>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-namespace e2e {
+namespace xdriver {
 
 using XWindow = unsigned long;
-
-// Seconds on a monotonic clock.
-double now();
-
-// Polls `done` every `pollMs` milliseconds until it holds or `timeout`
-// seconds have passed; returns whether it held.
-bool waitUntil(const std::function<bool()> &done, double timeout, int pollMs = 5);
 
 class Desktop
 {
 public:
-    // Connects to $DISPLAY; isOpen() tells whether that worked.
     Desktop();
     ~Desktop();
     Desktop(const Desktop &) = delete;
     Desktop &operator=(const Desktop &) = delete;
 
+    // Connects to the display `name` (":N"); false if it cannot be opened or
+    // has no XTest extension.
+    bool open(const QString &name);
+    void close();
     bool isOpen() const;
     QSize screenSize() const;
 
     // True once a window manager has announced itself on the root window.
     bool waitForWindowManager(double timeout);
+    bool hasWindowManager();
     // The top-level windows that the window manager manages.
     std::vector<XWindow> managedWindows();
+    // The shown top-level window of the process `pid`: managed and in the
+    // normal state where a window manager runs, a viewable child of the
+    // root where none does.
+    std::optional<XWindow> windowOf(qint64 pid);
 
     std::optional<unsigned long> cardinal(XWindow window, const char *property);
     QString utf8Text(XWindow window, const char *property);   // _NET_WM_NAME and the like
@@ -94,4 +94,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-} // namespace e2e
+} // namespace xdriver

@@ -1,0 +1,45 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// What every end-to-end test does around its checks: a desktop of its own,
+// the program under test started on it, and the end of each run, with a
+// screenshot and the desktop's logs when a check failed.
+#pragma once
+
+#include "xdriver/clock.h"
+#include "xdriver/programrun.h"
+#include "xdriver/virtualdisplay.h"
+
+#include <memory>
+
+namespace e2e {
+
+using namespace xdriver;
+
+// How long a closed program may take to end before it counts as hung.
+inline constexpr double ExitTimeout = 10.0;
+
+// The title and the page of the site the program was built for.
+QString programTitle();
+QString pageAddress();
+
+// Starts the display with its window manager, after removing the
+// screenshots an earlier failed run of this driver left.
+bool startDesktop(VirtualDisplay &display);
+
+// A run of the program under test on `display`, not yet started.
+std::unique_ptr<ProgramRun> programOn(VirtualDisplay &display);
+
+// Saves what the client area shows now as failed-DRIVER-NAME.png in the
+// test's build folder, for a failure to be looked at; returns the file's
+// path.
+QString saveScreenshot(ProgramRun &program, const QString &name);
+// The test's build folder, where screenshots go.
+QString outputFolder();
+
+// Ends a test's program the way every test ends it: a screenshot when the
+// test failed, then a close request, after which the program must end with
+// status 0, not crash, and have printed nothing. Reports through QtTest.
+void endProgram(VirtualDisplay &display, std::unique_ptr<ProgramRun> &program);
+
+} // namespace e2e
