@@ -3,6 +3,7 @@
 
 #include "app/canvas.h"
 
+#include "app/layout.h"
 #include "explorer/rules.h"
 
 #include <QMouseEvent>
@@ -11,7 +12,6 @@
 namespace mandel {
 
 namespace {
-constexpr int BorderWidth = 2; // the sunken panel's width on every side
 // Shift, Ctrl and Alt as the bits 1, 2 and 4 of the shift state.
 constexpr int ModifierShift = 25;
 
@@ -73,8 +73,8 @@ Canvas::Canvas(const QImage &picture, const QColor &background, QWidget *parent)
     colours.setColor(QPalette::Window, background);
     setPalette(colours);
     setAutoFillBackground(true);
-    m_area->setGeometry(BorderWidth, BorderWidth, m_picture.width(), m_picture.height());
-    setFixedSize(m_picture.width() + 2 * BorderWidth, m_picture.height() + 2 * BorderWidth);
+    m_area->setGeometry(layout::CanvasBorder, layout::CanvasBorder, m_picture.width(), m_picture.height());
+    setFixedSize(m_picture.width() + 2 * layout::CanvasBorder, m_picture.height() + 2 * layout::CanvasBorder);
 }
 
 QWidget *Canvas::drawingArea() const { return m_area; }

@@ -45,7 +45,7 @@ QFont makeFont(const QString &family, int pixelSize, bool bold)
     return font;
 }
 
-QColor toQColor(Rgb c) { return QColor(c.red, c.green, c.blue); }
+QColor toQColor(Rgb c) { return QColor(toQRgb(c)); }
 
 Rgb toRgb(const QColor &c)
 {
