@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cstring>
+
 namespace mandel {
 
 namespace {
@@ -111,9 +113,12 @@ void Canvas::drawLine(float x1, float y1, float x2, float y2, const QColor &colo
     m_area->update(touched(QRectF(QPointF(x1, y1), QPointF(x2, y2))));
 }
 
+// The picture is copied into the surface's own memory. Sharing it instead
+// would make the next drawing allocate a whole new surface and copy it
+// anyway, once per walk.
 void Canvas::restore()
 {
-    m_surface = m_picture;
+    std::memcpy(m_surface.bits(), m_picture.constBits(), static_cast<std::size_t>(m_picture.sizeInBytes()));
     m_area->update();
 }
 

@@ -175,7 +175,21 @@ void InputStorm::deepNesting()
     for (int i = 0; i < 2; ++i)
         QVERIFY2(m_desktop.ping(m_program->window(), BurstAnswerTimeout).has_value(),
                  qPrintable(QStringLiteral("no answer to a ping after %1 nested walks").arg(DeepWalks)));
-    qInfo("%d clicks sent in %.1f s, taken after %.1f s", DeepWalks, sent, now() - start);
+    // A ping is answered once the clicks are read, not once they are
+    // handled. One more click, on the top-left corner, settles at once and
+    // lights that corner of the right canvas dark green: when it shows,
+    // every click of the burst has been handled. A press inside the set,
+    // released off the canvas, then sends the outcomes of the walks below
+    // elsewhere, so the corner stays lit.
+    m_program->click(onPicture1(QPoint(0, 0)));
+    m_program->press(onPicture1(InsideTheSet));
+    m_program->moveTo(OffTheCanvas);
+    m_program->release();
+    const QRect corner(Picture2Area.topLeft(), QSize(1, 1));
+    QVERIFY2(waitUntil([&] { return m_program->grab(corner).pixel(0, 0) == qRgb(0, 128, 0); },
+                       BurstAnswerTimeout, 20),
+             qPrintable(QStringLiteral("the click after %1 nested walks was never handled").arg(DeepWalks)));
+    qInfo("%d clicks sent in %.1f s, handled after %.1f s", DeepWalks, sent, now() - start);
 
     const auto linkInk = [this](QRgb ink) {
         return countInk(m_program->grab(LinkBand), ink, WindowBackground) > 0;
