@@ -16,7 +16,6 @@
 #include <vector>
 
 using namespace mandel;
-using namespace mandel::test;
 
 namespace {
 
@@ -93,20 +92,20 @@ private slots:
         QTest::addColumn<QRgb>("colour");
         const QRgb darkFrame = qRgb(63, 63, 63);
         const QRgb lightFrame = qRgb(207, 208, 194);
-        QTest::newRow("(-2, -2) green") << 1 << 1 << rgb(Palette16[2]);
-        QTest::newRow("column 1 green") << 1 << 300 << rgb(Palette16[2]);
-        QTest::newRow("row 1 green") << 250 << 1 << rgb(Palette16[2]);
-        QTest::newRow("(-2, 0) green, not black") << 1 << 199 << rgb(Palette16[2]);
-        QTest::newRow("next to it black") << 2 << 199 << rgb(Palette16[0]);
-        QTest::newRow("origin black") << 199 << 199 << rgb(Palette16[0]);
-        QTest::newRow("count 100 cyan") << 176 << 128 << rgb(Palette16[11]);
-        QTest::newRow("count 100 cyan, mirror") << 176 << 270 << rgb(Palette16[11]);
+        QTest::newRow("(-2, -2) green") << 1 << 1 << toQRgb(Palette16[2]);
+        QTest::newRow("column 1 green") << 1 << 300 << toQRgb(Palette16[2]);
+        QTest::newRow("row 1 green") << 250 << 1 << toQRgb(Palette16[2]);
+        QTest::newRow("(-2, 0) green, not black") << 1 << 199 << toQRgb(Palette16[2]);
+        QTest::newRow("next to it black") << 2 << 199 << toQRgb(Palette16[0]);
+        QTest::newRow("origin black") << 199 << 199 << toQRgb(Palette16[0]);
+        QTest::newRow("count 100 cyan") << 176 << 128 << toQRgb(Palette16[11]);
+        QTest::newRow("count 100 cyan, mirror") << 176 << 270 << toQRgb(Palette16[11]);
         QTest::newRow("frame top-left") << 0 << 0 << darkFrame;
         QTest::newRow("frame left bottom") << 0 << 396 << darkFrame;
         QTest::newRow("frame top right end") << 396 << 0 << darkFrame;
         QTest::newRow("frame right top") << 397 << 0 << lightFrame;
         QTest::newRow("frame right bottom") << 397 << 396 << lightFrame;
-        QTest::newRow("bottom row is a sample") << 1 << 396 << rgb(Palette16[2]);
+        QTest::newRow("bottom row is a sample") << 1 << 396 << toQRgb(Palette16[2]);
     }
     void colourPicturePixels()
     {
@@ -170,7 +169,7 @@ private slots:
         for (int y = 0; y < SampleCount; ++y) {
             for (int x = 0; x < SampleCount; ++x) {
                 const Escape e = samples().at(x, y);
-                if (colour.pixel(x + 1, y + 1) != rgb(countColour(e.count, e.escaped)) ||
+                if (colour.pixel(x + 1, y + 1) != toQRgb(countColour(e.count, e.escaped)) ||
                     greyPicture.pixel(x, y) != grey(greyLevel(e)))
                     QFAIL(qPrintable(QStringLiteral("sample (%1, %2)").arg(x).arg(y)));
             }
@@ -229,9 +228,9 @@ private slots:
         const QImage icon = windowIcon();
         QCOMPARE(icon.size(), QSize(16, 16));
         QVERIFY(icon.colorCount() <= 16);
-        QCOMPARE(icon.pixel(0, 0), rgb(Palette16[1]));
-        QCOMPARE(icon.pixel(15, 15), rgb(Palette16[1]));
-        QCOMPARE(icon.pixel(8, 9), rgb(Palette16[12]));
+        QCOMPARE(icon.pixel(0, 0), toQRgb(Palette16[1]));
+        QCOMPARE(icon.pixel(15, 15), toQRgb(Palette16[1]));
+        QCOMPARE(icon.pixel(8, 9), toQRgb(Palette16[12]));
     }
 
     void iconFileMatchesTheWindowIcon()
@@ -275,7 +274,7 @@ private slots:
                 discs.push_back({number("cx"), number("cy"), number("r"), colour()});
         }
         QVERIFY2(!svg.hasError(), qPrintable(svg.errorString()));
-        QCOMPARE(field, rgb(Palette16[1]));
+        QCOMPARE(field, toQRgb(Palette16[1]));
         QCOMPARE(discs.size(), std::size_t{3});
 
         constexpr int Size = 64;

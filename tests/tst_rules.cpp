@@ -12,7 +12,6 @@
 #include <cmath>
 
 using namespace mandel;
-using namespace mandel::test;
 
 namespace {
 constexpr float W = 398.0f;

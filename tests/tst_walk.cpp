@@ -16,7 +16,6 @@
 #include <vector>
 
 using namespace mandel;
-using namespace mandel::test;
 
 namespace {
 

@@ -118,12 +118,12 @@ private slots:
         QFETCH(QPoint, corner);
         QVERIFY(walk(*form, at));
         QCOMPARE(form->Lbltappe->text(), text);
-        QCOMPARE(swatch(*form), QColor(rgb(colour)));
-        QCOMPARE(form->Picture2->surface().pixel(at), rgb(colour));
+        QCOMPARE(swatch(*form), QColor(toQRgb(colour)));
+        QCOMPARE(form->Picture2->surface().pixel(at), toQRgb(colour));
         QVERIFY(sightShown(*form));
         QCOMPARE(form->ImgMirino->pos(), corner);
         // The mark shows through the sight's window, on screen.
-        QCOMPARE(form->grab().toImage().pixel(QPoint(402, 2) + at), rgb(colour));
+        QCOMPARE(form->grab().toImage().pixel(QPoint(402, 2) + at), toQRgb(colour));
     }
 
     // What a screen reader is told: the count with its caption, and the
@@ -163,9 +163,9 @@ private slots:
         const QImage drawn = form->Picture1->surface();
         const QList<PixelPoint> points{{100, 150}, {174, 247}, {82, 127}, {183, 318}, {-42, 114}};
         for (int k = 0; k < 4; ++k) {
-            QVERIFY2(
-                lineShows(drawn, points[k], points[k + 1], rgb(stepColour(static_cast<std::int16_t>(k + 1)))),
-                qPrintable(QString("line %1").arg(k + 1)));
+            QVERIFY2(lineShows(drawn, points[k], points[k + 1],
+                               toQRgb(stepColour(static_cast<std::int16_t>(k + 1)))),
+                     qPrintable(QString("line %1").arg(k + 1)));
         }
         QVERIFY(colourNear(drawn, 183, 318, qRgb(255, 0, 0), 2));
     }
@@ -175,7 +175,7 @@ private slots:
     void nextWalkUsesTheLastColour()
     {
         QVERIFY(walk(*form, {100, 150}));
-        const QRgb last = rgb(stepColour(4));
+        const QRgb last = toQRgb(stepColour(4));
         press(*form, {50, 60});
         QCOMPARE(form->Picture1->surface().pixel(50, 60), last);
         QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, onPicture1({50, 60}));
@@ -216,7 +216,7 @@ private slots:
         QCOMPARE(depth, std::size_t(2));
         const int count = form->Lbltappe->text().toInt();
         QVERIFY2(count > 2, qPrintable(form->Lbltappe->text()));
-        const QRgb colour = rgb(countColour(static_cast<std::int16_t>(count), true));
+        const QRgb colour = toQRgb(countColour(static_cast<std::int16_t>(count), true));
         QCOMPARE(swatch(*form).rgb(), colour);
         QCOMPARE(form->Picture2->surface().pixel(396, 198), colour);
     }

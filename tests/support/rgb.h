@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Rule colours in tests: as data-table columns, as pixels, and readable in
-// a failure message.
+// Rule colours in tests: as data-table columns and readable in a failure
+// message (toQRgb turns them into pixels).
 #pragma once
 
 #include "explorer/rules.h"
@@ -23,11 +23,5 @@ inline char *toString(const Rgb &c)
                               QByteArray::number(c.blue) + ")")
                        .constData());
 }
-
-namespace test {
-
-inline QRgb rgb(Rgb c) { return toQRgb(c); }
-
-} // namespace test
 
 } // namespace mandel
