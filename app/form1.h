@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QWidget>
 
-
 class QLabel;
 
 namespace mandel {

@@ -3,6 +3,7 @@
 
 #include "app/config.h"
 #include "app/form1.h"
+#include "app/scalefactor.h"
 
 #include <QApplication>
 #include <QList>
@@ -127,6 +128,7 @@ int main(int argc, char *argv[])
     if (answeredCommandLine(argc, argv))
         return 0;
 
+    mandel::keepScaleDrawable(ProgramName);
     usualHandler = qInstallMessageHandler(holdMessage);
     QApplication app(argc, argv);
     releaseMessages();
