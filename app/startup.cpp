@@ -77,7 +77,7 @@ QString escaped(QStringView text)
             out += QLatin1String("\\t");
             break;
         default:
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            out += QStringLiteral("\\x%1").arg(uint{c.unicode()}, 2, 16, QChar(u'0'));
         }
     }
     return out;
