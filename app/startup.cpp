@@ -46,7 +46,7 @@ constexpr char HelpText[] = "Usage: mandelbrot-vorbel [options]\n"
 
 int signalPipe[2] = {-1, -1};
 
-void onTerminationSignal(int)
+void onTerminationSignal(int /*signal*/)
 {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
@@ -124,7 +124,7 @@ QtMessageHandler usualHandler = nullptr;
 
 QString describe(const HeldMessage &message)
 {
-    const QString text = oneLine(message.text);
+    QString text = oneLine(message.text);
     if (message.category.isEmpty() || message.category == "default")
         return text;
     return escaped(QString::fromLatin1(message.category)) + QLatin1String(": ") + text;
@@ -162,7 +162,7 @@ QList<HeldMessage> takeHeldMessages()
 
 bool writeOut(const char *text)
 {
-    return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
+    return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
 }
 
 } // namespace
