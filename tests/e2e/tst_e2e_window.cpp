@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFont>
 #include <QPainter>
+#include <QProcess>
 #include <QTest>
 
 #include <csignal>
@@ -503,6 +504,10 @@ void WindowOnDesktop::linkOpensPage()
     QCOMPARE(opened.size(), clicks);
     for (const QString &request : opened)
         QCOMPARE(request, pageAddress()); // one argument, exactly the page
+    // Detached from the program's output (here its log), so that nothing
+    // that reads it waits on the browser.
+    const QString null = QProcess::nullDevice();
+    QCOMPARE(m_display.openerStreams(), QStringList(clicks, QStringList{null, null, null}.join(u'\t')));
 
     if (duringWalk) {
         waitForOutcome(walkPress, walkFrom(walkPress));
