@@ -4,6 +4,7 @@
 #include "app/canvas.h"
 
 #include "app/layout.h"
+#include "app/pointer.h"
 #include "explorer/rules.h"
 
 #include <QMouseEvent>
@@ -92,17 +93,11 @@ QWidget *Canvas::drawingArea() const { return m_area; }
 
 QPointF Canvas::toArea(QPointF inWindow) const { return m_area->mapFrom(window(), inWindow); }
 
-bool Canvas::holds(QPointF inWindow) const
-{
-    const QPointF at = toArea(inWindow);
-    return at.x() >= 0.0 && at.x() < m_area->width() && at.y() >= 0.0 && at.y() < m_area->height();
-}
+bool Canvas::holds(QPointF inWindow) const { return covers(m_area, inWindow); }
 
-// Positions come from scenePosition(), the event's position in the window
-// as the window system gave it: Qt 6.4 rounds position() to a whole pixel.
 void Canvas::mousePressEvent(QMouseEvent *event)
 {
-    const QPointF inWindow = event->scenePosition();
+    const QPointF inWindow = positionInWindow(event);
     m_pressTaker = canvasAt(this, inWindow);
     if (m_pressTaker) {
         const QPointF at = m_pressTaker->toArea(inWindow);
@@ -113,7 +108,7 @@ void Canvas::mousePressEvent(QMouseEvent *event)
 void Canvas::mouseReleaseEvent(QMouseEvent *event)
 {
     const QPointer<Canvas> taker = std::exchange(m_pressTaker, nullptr);
-    if (taker && taker->holds(event->scenePosition()))
+    if (taker && taker->holds(positionInWindow(event)))
         emit taker->click();
 }
 

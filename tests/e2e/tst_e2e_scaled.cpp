@@ -73,6 +73,10 @@ private:
     // Starts the program asking for `scale`; `shown` is the scale it takes.
     void start(double scale, double shown = 0.0);
     bool swatchIs(QRgb colour);
+    // The walk that a press on `screenPress` (client pixels) stands for.
+    WalkOutcome outcomeAt(QPoint screenPress) const;
+    // Clicks there and waits until the swatch shows the outcome's colour.
+    bool clickAndWait(QPoint screenPress, const WalkOutcome &outcome);
     double m_scale = 1.0;
     QByteArray m_expectedOutput; // what the program says about the scale
     VirtualDisplay m_display;
@@ -112,6 +116,24 @@ bool ScaledDisplay::swatchIs(QRgb colour)
     return !seen.isNull() && countColour(seen, colour) == seen.width() * seen.height();
 }
 
+WalkOutcome ScaledDisplay::outcomeAt(QPoint screenPress) const
+{
+    return walkFrom(QPointF(screenPress) / m_scale - QPointF(Picture1Area.topLeft()));
+}
+
+bool ScaledDisplay::clickAndWait(QPoint screenPress, const WalkOutcome &outcome)
+{
+    m_desktop.movePointer(m_program->clientRect().topLeft() + screenPress);
+    m_desktop.setButton(1, true);
+    m_desktop.setButton(1, false);
+    m_desktop.sync();
+    const bool turned =
+        waitUntil([&] { return swatchIs(outcome.colour); }, outcome.steps * StepSeconds + ShowTimeout, 10);
+    if (!turned)
+        qWarning("the swatch did not turn %s", qPrintable(rgbText(outcome.colour)));
+    return turned;
+}
+
 void ScaledDisplay::clientArea()
 {
     start(WalkScale);
@@ -148,23 +170,12 @@ void ScaledDisplay::walk()
     QFETCH(QRgb, colour);
     start(WalkScale);
 
-    const QPointF press(screenPress.x() / m_scale - Picture1Area.left(),
-                        screenPress.y() / m_scale - Picture1Area.top());
-    const WalkOutcome outcome = walkFrom(press);
+    const WalkOutcome outcome = outcomeAt(screenPress);
     QCOMPARE(outcome.steps, steps);
     QCOMPARE(outcome.colour, colour);
     const QPoint whole((QPointF(screenPress) / m_scale).toPoint() - Picture1Area.topLeft());
     QCOMPARE(walkFrom(whole).steps, steps);
-
-    const QRect client = m_program->clientRect();
-    m_desktop.movePointer(client.topLeft() + screenPress);
-    m_desktop.setButton(1, true);
-    m_desktop.setButton(1, false);
-    m_desktop.sync();
-
-    const double timeout = steps * StepSeconds + ShowTimeout;
-    QVERIFY2(waitUntil([&] { return swatchIs(colour); }, timeout, 10),
-             qPrintable(QStringLiteral("the swatch did not turn %1").arg(rgbText(colour))));
+    QVERIFY(clickAndWait(screenPress, outcome));
 
     const QRect right = toScreen(QRectF(Picture2Area), m_scale);
     if (outcome.immediate) {
@@ -236,16 +247,7 @@ void ScaledDisplay::outermostPixels()
     const auto [left, rightmost] = screenSpan(Picture1Area.left(), Picture1Area.width(), scale);
     const auto [top, lowest] = screenSpan(Picture1Area.top(), Picture1Area.height(), scale);
     const QPoint screenPress(right ? rightmost : left, bottom ? lowest : top);
-    const WalkOutcome outcome = walkFrom(
-        QPointF(screenPress.x() / scale - Picture1Area.left(), screenPress.y() / scale - Picture1Area.top()));
-
-    m_desktop.movePointer(m_program->clientRect().topLeft() + screenPress);
-    m_desktop.setButton(1, true);
-    m_desktop.setButton(1, false);
-    m_desktop.sync();
-    QVERIFY2(
-        waitUntil([&] { return swatchIs(outcome.colour); }, outcome.steps * StepSeconds + ShowTimeout, 10),
-        qPrintable(QStringLiteral("the swatch did not turn %1").arg(rgbText(outcome.colour))));
+    QVERIFY(clickAndWait(screenPress, outcomeAt(screenPress)));
 }
 
 void ScaledDisplay::drawnWhole_data()
@@ -276,14 +278,7 @@ void ScaledDisplay::drawnWhole()
 
     // An eight-step walk, from the screen pixel nearest (179, 105).
     const QPoint screenPress = toScreen(QPointF(Picture1Area.topLeft()) + QPointF(179.5, 105.5), shown);
-    const WalkOutcome outcome = walkFrom(QPointF(screenPress) / shown - QPointF(Picture1Area.topLeft()));
-    m_desktop.movePointer(m_program->clientRect().topLeft() + screenPress);
-    m_desktop.setButton(1, true);
-    m_desktop.setButton(1, false);
-    m_desktop.sync();
-    QVERIFY2(
-        waitUntil([&] { return swatchIs(outcome.colour); }, outcome.steps * StepSeconds + ShowTimeout, 10),
-        qPrintable(QStringLiteral("the swatch did not turn %1").arg(rgbText(outcome.colour))));
+    QVERIFY(clickAndWait(screenPress, outcomeAt(screenPress)));
     // The outcome comes a pause after the last count; then nothing changes.
     const QRect pictures = toScreen(QRectF(Picture1Area.united(Picture2Area)), shown);
     QImage walked;
