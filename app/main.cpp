@@ -3,6 +3,7 @@
 
 #include "app/config.h"
 #include "app/form1.h"
+#include "app/imagetransport.h"
 
 #include <QApplication>
 #include <QList>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <unistd.h>
 
 namespace {
@@ -127,6 +129,10 @@ int main(int argc, char *argv[])
     if (answeredCommandLine(argc, argv))
         return 0;
 
+    mandel::ImageTransport transport;
+    // The set pictures are computed while the application connects.
+    std::future<mandel::WindowImages> images = std::async(std::launch::async, mandel::WindowImages::make);
+
     usualHandler = qInstallMessageHandler(holdMessage);
     QApplication app(argc, argv);
     releaseMessages();
@@ -134,7 +140,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QString::fromLatin1(mandel::programVersion));
     QApplication::setDesktopFileName(QStringLiteral("org.example.MandelbrotVorbel"));
 
-    mandel::Form1 window(mandel::WindowPictures::make());
+    mandel::Form1 window(mandel::WindowPictures::make(images.get()));
+    transport.restoreEnvironment(); // the pictures' thread has ended
     closeOnTerminationSignals(window);
     window.show();
     return QApplication::exec();
