@@ -7,16 +7,16 @@
 // memory, and before it repaints any part of the image that it has shown
 // since its last wait, it waits for a round trip to the server, so that the
 // server is not still reading what is about to be painted over. A walk
-// repaints the step counter and the swatch at every step, so every step would
-// wait for the server: two more wake-ups and the server's work twice over.
+// repaints the step counter and the swatch at every step, so every step
+// would wait for the server, which wakes the program two more times a step.
 // Sent over the connection instead, a repaint goes to a pixmap of the
 // server's and is copied from there to the window, and nothing waits; the
 // pixels are the same.
 //
-// Qt takes the choice from QT_XCB_NO_MITSHM when the application connects to
-// the display, once, and switches shared memory off when the variable is set
-// at all, whatever its value. Where the user has set it, the program leaves
-// it as it is.
+// Qt (6.4 and 6.8 alike) takes the choice from QT_XCB_NO_MITSHM when the
+// application connects to the display, once, and switches shared memory off
+// when the variable is set at all, whatever its value. Where the user has
+// set it, the program leaves it as it is.
 #pragma once
 
 namespace mandel {

@@ -552,6 +552,14 @@ QString table(const Options &o, const std::vector<Figures> &all, int cpuCount)
                                startRatio(f, Program, FloorSharedMemory))
           << '\n';
     }
+    for (const Figures &f : all) {
+        if (!hasBefore(f))
+            continue;
+        s << "  " << f.label << ": the program before the change peaks at "
+          << QString::asprintf("%.1f MiB once shown, the program at %.1f MiB", startPeakMiB(f, Before),
+                               startPeakMiB(f, Program))
+          << '\n';
+    }
     s << '\n';
     for (const Figures &f : all) {
         s << "  " << f.label << ": walk outcome " << (f.walk.outcomeShown ? "shown" : "NOT shown")
