@@ -8,6 +8,7 @@
 #include "app/layout.h"
 #include "app/linklabel.h"
 #include "app/sightimage.h"
+#include "app/sunkenlabel.h"
 
 #include "explorer/clock.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 
 #include <cmath>
+#include <utility>
 
 namespace mandel {
 
@@ -69,19 +71,8 @@ void setTextColour(QLabel *label, const QColor &colour)
     label->setPalette(colours);
 }
 
-void setBackground(QLabel *label, const QColor &colour)
+QLabel *setUpLabel(QLabel *label, const QString &text, QRect geometry, bool wrapped)
 {
-    if (label->autoFillBackground() && label->palette().color(QPalette::Window) == colour)
-        return;
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::Window, colour);
-    label->setPalette(colours);
-    label->setAutoFillBackground(true);
-}
-
-QLabel *makeLabel(QWidget *parent, const QString &text, QRect geometry, bool wrapped)
-{
-    auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setWordWrap(wrapped);
@@ -91,22 +82,25 @@ QLabel *makeLabel(QWidget *parent, const QString &text, QRect geometry, bool wra
     return label;
 }
 
-// The text starts right inside the border, as in an unframed label.
-void makeSunken(QLabel *label)
+QLabel *makeLabel(QWidget *parent, const QString &text, QRect geometry, bool wrapped)
 {
-    label->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-    label->setIndent(0);
+    return setUpLabel(new QLabel(parent), text, geometry, wrapped);
 }
 
 } // namespace
 
-WindowPictures WindowPictures::make()
+WindowImages WindowImages::make()
 {
     const SampleCounts samples;
+    return {colourSetPicture(samples), greySetPicture(samples), sightPicture()};
+}
+
+WindowPictures WindowPictures::make(WindowImages images)
+{
     QIcon icon;
-    for (const int size : IconSizes)
+    for (const int size : WindowIconSizes)
         icon.addPixmap(QPixmap::fromImage(iconPicture(size)));
-    return {colourSetPicture(samples), greySetPicture(samples), sightPicture(), icon};
+    return {std::move(images.colourSet), std::move(images.greySet), std::move(images.sight), icon};
 }
 
 Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
@@ -162,9 +156,8 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
     Label5->setFont(makeFont(GrotesqueFace, 12, true));
     setTextColour(Label5, CaptionBrown);
 
-    Label4 = makeLabel(this, QString(), Label4Rect, true);
-    setBackground(Label4, Qt::black);
-    makeSunken(Label4);
+    Label4 = new SunkenLabel(Qt::black, this);
+    setUpLabel(Label4, QString(), Label4Rect, true);
     Label4->setAccessibleName(QStringLiteral("Colore del numero di tappe"));
 
     Label3 = makeLabel(this, QStringLiteral("  COLORE:"), Label3Rect, true);
@@ -184,10 +177,9 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
     Label1 = makeLabel(this, QStringLiteral("N° TAPPE:"), Label1Rect, true);
     setTextColour(Label1, CaptionBrown);
 
-    Lbltappe = makeLabel(this, QString(), LbltappeRect, true);
+    Lbltappe = new SunkenLabel(CaptionBrown, this);
+    setUpLabel(Lbltappe, QString(), LbltappeRect, true);
     setTextColour(Lbltappe, readableButtonText(buttonText, CaptionBrown));
-    setBackground(Lbltappe, CaptionBrown);
-    makeSunken(Lbltappe);
     Lbltappe->setAccessibleName(StepCaption);
 
     // Stacking order, front-most first.
@@ -325,7 +317,7 @@ void Form1::setStepText(const std::string &text)
 
 void Form1::setSwatch(Rgb colour)
 {
-    setBackground(Label4, toQColor(colour));
+    Label4->setBackground(toQColor(colour));
     Label4->setAccessibleDescription(QString::fromUtf8(colourName(colour)));
 }
 

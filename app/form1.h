@@ -6,6 +6,7 @@
 // carries the walks out on its controls.
 #pragma once
 
+#include "app/sunkenlabel.h"
 #include "explorer/walk.h"
 #include "link/sitelink.h"
 #include "pictures/setpictures.h"
@@ -13,6 +14,8 @@
 #include <QIcon>
 #include <QTimer>
 #include <QWidget>
+
+#include <array>
 
 class QLabel;
 
@@ -22,13 +25,31 @@ class Canvas;
 class LinkLabel;
 class SightImage;
 
-// The four fixed pictures, made once before the window is built.
+// The sizes of the window's own icon: those that window managers draw, in
+// title bars and menus, task bars and window switchers. The desktop's icon
+// theme holds the larger ones (IconSizes).
+inline constexpr std::array<int, 3> WindowIconSizes{16, 32, 48};
+
+// The pictures of the window that are plain images. Making them paints
+// nothing and needs no application, so a thread of its own can make them
+// while the application connects to the display.
+struct WindowImages {
+    QImage colourSet;
+    QImage greySet;
+    QImage sight;
+    static WindowImages make();
+};
+
+// The four fixed pictures, made once before the window is built, on the
+// thread of the window once the application exists: the icon is drawn with
+// a painter and held as pixmaps.
 struct WindowPictures {
     QImage colourSet;
     QImage greySet;
     QImage sight;
-    QIcon icon; // the window icon at every size of IconSizes
-    static WindowPictures make();
+    QIcon icon; // the window icon at every size of WindowIconSizes
+    static WindowPictures make(WindowImages images);
+    static WindowPictures make() { return make(WindowImages::make()); }
 };
 
 class Form1 : public QWidget, private WalkView
@@ -52,11 +73,11 @@ public:
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
-    QLabel *Label4 = nullptr;
+    SunkenLabel *Label4 = nullptr;
     QLabel *Label5 = nullptr;
     QLabel *Label6 = nullptr;
     LinkLabel *lblSito = nullptr;
-    QLabel *Lbltappe = nullptr;
+    SunkenLabel *Lbltappe = nullptr;
 
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;

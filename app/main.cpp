@@ -3,11 +3,14 @@
 
 #include "app/config.h"
 #include "app/form1.h"
+#include "app/imagetransport.h"
 #include "app/scalefactor.h"
 #include "app/startup.h"
 #include "link/sitelink.h"
 
 #include <QApplication>
+
+#include <future>
 
 using namespace mandel;
 
@@ -18,7 +21,10 @@ int main(int argc, char *argv[])
         return *answered;
 
     keepScaleDrawable(startup::ProgramName);
+    ImageTransport transport;
     startup::holdMessages();
+    // The set pictures are computed while the application connects.
+    std::future<WindowImages> images = std::async(std::launch::async, WindowImages::make);
     QApplication app(argc, argv);
     if (const std::optional<int> refused = startup::refuseOtherArguments())
         return *refused;
@@ -27,7 +33,8 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("org.example.MandelbrotVorbel"));
     const DetachedOpener pageOpener;
 
-    Form1 window(WindowPictures::make());
+    Form1 window(WindowPictures::make(images.get()));
+    transport.restoreEnvironment(); // the pictures' thread has ended
     startup::closeOnTerminationSignals(window);
     window.show();
     startup::releaseMessages();

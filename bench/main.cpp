@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTextStream>
 
 #include <algorithm>
@@ -42,12 +43,16 @@ struct Options {
     QString output;
     QString program = QStringLiteral(PROGRAM_PATH);
     QString reference = QStringLiteral(REFERENCE_PATH);
+    QString floor = QStringLiteral(FLOOR_PATH);
+    QString before;     // the program before a change, measured beside it
     int starts = 12;    // of each program
+    int walks = 5;      // walks of each program whose cost is measured
     int presses = 30;   // presses during pauses
     int rounds = 30;    // of each way to make the pictures
     int nested = 10000; // walks nested in one burst
     bool allCpus = true;
     bool twoCpus = true;
+    std::vector<int> pinned; // the two processors; empty: the first two allowed
 };
 
 Options parse(const QCoreApplication &app)
@@ -62,6 +67,18 @@ Options parse(const QCoreApplication &app)
                                      QStringLiteral("PATH"), o.program);
     const QCommandLineOption reference(QStringLiteral("reference"), QStringLiteral("The reference window."),
                                        QStringLiteral("PATH"), o.reference);
+    const QCommandLineOption floor(QStringLiteral("floor"), QStringLiteral("The floor window."),
+                                   QStringLiteral("PATH"), o.floor);
+    const QCommandLineOption before(
+        QStringLiteral("before"),
+        QStringLiteral("Also measure PATH, the program before a change, beside the "
+                       "program, and compare the frames of their walks."),
+        QStringLiteral("PATH"));
+    const QCommandLineOption pin(
+        QStringLiteral("pin"),
+        QStringLiteral("The two processors of the pinned figures (default: the first "
+                       "two allowed)."),
+        QStringLiteral("A,B"));
     const QCommandLineOption cpus(QStringLiteral("cpus"),
                                   QStringLiteral("Every allowed processor, the first two of them, or both."),
                                   QStringLiteral("all|two|both"), QStringLiteral("both"));
@@ -72,6 +89,7 @@ Options parse(const QCoreApplication &app)
     };
     const Count counts[] = {
         {"starts", "Starts of the program and of each reference window.", &Options::starts},
+        {"walks", "Walks of the program and of the floor window whose cost is measured.", &Options::walks},
         {"presses", "Presses during the pauses of the second walk.", &Options::presses},
         {"rounds", "Rounds of making the set pictures both ways.", &Options::rounds},
         {"nested", "Walks nested in the burst that measures their memory.", &Options::nested},
@@ -80,7 +98,7 @@ Options parse(const QCoreApplication &app)
     for (const Count &c : counts)
         countOptions.emplace_back(QLatin1String(c.name), QLatin1String(c.description), QStringLiteral("N"),
                                   QString::number(o.*c.field));
-    parser.addOptions({output, program, reference, cpus});
+    parser.addOptions({output, program, reference, floor, before, cpus, pin});
     for (const QCommandLineOption &option : countOptions)
         parser.addOption(option);
     parser.process(app);
@@ -97,17 +115,35 @@ Options parse(const QCoreApplication &app)
     o.output = parser.value(output);
     o.program = parser.value(program);
     o.reference = parser.value(reference);
+    o.floor = parser.value(floor);
+    o.before = parser.value(before);
+    if (parser.isSet(pin)) {
+        for (const QString &cpu : parser.value(pin).split(u',')) {
+            bool ok = false;
+            o.pinned.push_back(cpu.toInt(&ok));
+            if (!ok || o.pinned.back() < 0)
+                parser.showHelp(2);
+        }
+        if (o.pinned.size() != 2)
+            parser.showHelp(2);
+    }
     o.allCpus = which != QLatin1String("two");
     o.twoCpus = which != QLatin1String("all");
     return o;
 }
 
-// The subjects of the start-up runs, in this order.
-enum StartupSubject { Program, Bare, BareWithText };
+// The subjects of the start-up runs, in this order; Before only with
+// --before.
+enum StartupSubject { Program, Bare, BareWithText, Floor, FloorSharedMemory, Before };
+
+// The subjects whose walks are costed, in this order; WalkBefore only with
+// --before.
+enum WalkSubject { WalkProgram, WalkFloor, WalkFloorSharedMemory, WalkBefore };
 
 struct Figures {
     QString label;
-    std::vector<StartupFigures> startup; // by StartupSubject
+    std::vector<StartupFigures> startup;      // by StartupSubject
+    std::vector<std::vector<WalkCost>> costs; // by WalkSubject, then by round
     WalkFigures walk;
     NestingFigures nesting;
     PictureSpeed pictures;
@@ -126,7 +162,8 @@ std::vector<int> complement(const std::vector<int> &all, const std::vector<int> 
 }
 
 Figures measure(const Options &o, const QString &label, const std::vector<int> &cpus,
-                const std::vector<int> &allCpus, const std::vector<const Subject *> &subjects)
+                const std::vector<int> &allCpus, const std::vector<const Subject *> &subjects,
+                const std::vector<const Subject *> &walkers)
 {
     QTextStream log(stderr);
     Figures f;
@@ -151,6 +188,9 @@ Figures measure(const Options &o, const QString &label, const std::vector<int> &
     log << "  start-up, " << o.starts << " starts of each of " << subjects.size() << " programs ..."
         << Qt::endl;
     f.startup = measureStartup(session, subjects, o.starts);
+    log << "  " << o.walks << " costed walks of about 20 s of each of " << walkers.size() << " programs ..."
+        << Qt::endl;
+    f.costs = measureWalkCosts(session, walkers, o.walks);
     log << "  two walks of about 20 s ..." << Qt::endl;
     f.walk = measureWalks(session, *subjects[Program], o.presses);
     log << "  " << o.nested << " nested walks ..." << Qt::endl;
@@ -165,26 +205,169 @@ Figures measure(const Options &o, const QString &label, const std::vector<int> &
 struct Cell {
     QString text;
     bool holds = false;
+    bool measured = true;
 };
 
 QString verdict(const Cell &c)
 {
+    if (!c.measured)
+        return c.text + QStringLiteral("  [--]");
     return c.text + (c.holds ? QStringLiteral("  [ok]") : QStringLiteral("  [MISSED]"));
+}
+
+// The lowest and the highest of the rounds.
+QString spread(const std::vector<double> &values, const char *format)
+{
+    return QString::asprintf(format, minimum(values)) + QStringLiteral("–") +
+           QString::asprintf(format, maximum(values));
 }
 
 double startSeconds(const Figures &f, StartupSubject s) { return median(f.startup[s].seconds); }
 double startPeakMiB(const Figures &f, StartupSubject s) { return median(f.startup[s].peakMiB); }
 
-// The median of the rounds' ratios: a round starts every subject once, close
-// together, so a slow spell of the machine weighs on both sides of a ratio.
-double startRatio(const Figures &f, StartupSubject s, StartupSubject reference)
+// The rounds' ratios: a round starts every subject once, close together, so
+// a slow spell of the machine weighs on both sides of a ratio.
+std::vector<double> startRatios(const Figures &f, StartupSubject s, StartupSubject reference)
 {
     std::vector<double> ratios;
     const auto &a = f.startup[s].seconds;
     const auto &b = f.startup[reference].seconds;
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
         ratios.push_back(a[i] / b[i]);
-    return median(ratios);
+    return ratios;
+}
+
+double startRatio(const Figures &f, StartupSubject s, StartupSubject reference)
+{
+    return median(startRatios(f, s, reference));
+}
+
+bool hasBefore(const Figures &f) { return f.costs.size() > WalkBefore; }
+
+const Cell NoBefore{QStringLiteral("not measured (no --before)"), false, false};
+
+QString startAgainst(const Figures &f, StartupSubject reference)
+{
+    const std::vector<double> ratios = startRatios(f, Program, reference);
+    return QString::asprintf("%.2f x (%s; %.0f ms vs %.0f ms)", median(ratios),
+                             qPrintable(spread(ratios, "%.2f")), startSeconds(f, Program) * 1e3,
+                             startSeconds(f, reference) * 1e3);
+}
+
+Cell startupFloorCell(const Figures &f)
+{
+    return {startAgainst(f, Floor), startRatio(f, Program, Floor) <= 1.15};
+}
+
+Cell startupBeforeCell(const Figures &f)
+{
+    if (!hasBefore(f))
+        return NoBefore;
+    return {startAgainst(f, Before), startRatio(f, Program, Before) <= 1.0};
+}
+
+// What the costed walks of one subject took, walk by walk.
+std::vector<double> walkShares(const Figures &f, WalkSubject s)
+{
+    std::vector<double> shares;
+    for (const WalkCost &c : f.costs[s])
+        shares.push_back(c.cpuSeconds / c.wallSeconds);
+    return shares;
+}
+
+std::vector<double> walkWakeUps(const Figures &f, WalkSubject s)
+{
+    std::vector<double> wakeUps;
+    for (const WalkCost &c : f.costs[s])
+        wakeUps.push_back(static_cast<double>(c.wakeUps));
+    return wakeUps;
+}
+
+bool allOutcomesShown(const Figures &f, WalkSubject s)
+{
+    return std::all_of(f.costs[s].begin(), f.costs[s].end(),
+                       [](const WalkCost &c) { return c.outcomeShown; });
+}
+
+QString costText(const Figures &f, WalkSubject s)
+{
+    std::vector<double> percents;
+    for (const double share : walkShares(f, s))
+        percents.push_back(share * 100.0);
+    std::vector<double> cpu;
+    for (const WalkCost &c : f.costs[s])
+        cpu.push_back(c.cpuSeconds);
+    const std::vector<double> wakeUps = walkWakeUps(f, s);
+    QString text = QString::asprintf("%.3f %% (%s %%); %.1f ms CPU, %.0f wake-ups (%s)", median(percents),
+                                     qPrintable(spread(percents, "%.3f")), median(cpu) * 1e3, median(wakeUps),
+                                     qPrintable(spread(wakeUps, "%.0f")));
+    if (!allOutcomesShown(f, s))
+        text += QStringLiteral(", AN OUTCOME NOT SHOWN");
+    return text;
+}
+
+Cell walkCostCell(const Figures &f)
+{
+    return {costText(f, WalkProgram),
+            allOutcomesShown(f, WalkProgram) && median(walkShares(f, WalkProgram)) < 0.0015};
+}
+
+// Walk by walk, the program's processor time over the reference's in the
+// same round.
+std::vector<double> costRatios(const Figures &f, WalkSubject reference)
+{
+    std::vector<double> ratios;
+    const auto &a = f.costs[WalkProgram];
+    const auto &b = f.costs[reference];
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        ratios.push_back(a[i].cpuSeconds / b[i].cpuSeconds);
+    return ratios;
+}
+
+QString costAgainst(const Figures &f, WalkSubject reference)
+{
+    const std::vector<double> ratios = costRatios(f, reference);
+    return QString::asprintf("%.2f x (%s); %s: %s", median(ratios), qPrintable(spread(ratios, "%.2f")),
+                             reference == WalkBefore ? "before" : "floor",
+                             qPrintable(costText(f, reference)));
+}
+
+Cell walkCostFloorCell(const Figures &f)
+{
+    return {costAgainst(f, WalkFloor), median(costRatios(f, WalkFloor)) <= 1.10};
+}
+
+Cell walkCostBeforeCell(const Figures &f)
+{
+    if (!hasBefore(f))
+        return NoBefore;
+    return {costAgainst(f, WalkBefore), median(costRatios(f, WalkBefore)) <= 0.65};
+}
+
+// Every frame the program showed at a moment against every frame the
+// program before showed at the same moment.
+Cell framesCell(const Figures &f)
+{
+    if (!hasBefore(f))
+        return NoBefore;
+    QStringList differing;
+    const std::size_t moments = FrameMoments.size() + 1;
+    for (std::size_t m = 0; m < moments; ++m) {
+        QSet<QByteArray> seen;
+        for (const WalkSubject s : {WalkProgram, WalkBefore})
+            for (const WalkCost &c : f.costs[s])
+                seen.insert(c.frames.value(static_cast<qsizetype>(m)));
+        if (seen.size() != 1)
+            differing << (m < FrameMoments.size() ? QString::number(FrameMoments[m]) + QStringLiteral(" s")
+                                                  : QStringLiteral("after the walk"));
+    }
+    const QString walks =
+        QString::asprintf("%zu + %zu walks", f.costs[WalkProgram].size(), f.costs[WalkBefore].size());
+    if (differing.isEmpty())
+        return {QStringLiteral("identical at 0.1, 5.1, 10.1, 15.1 s and after the walk, ") + walks, true};
+    return {QStringLiteral("DIFFERENT at ") + differing.join(QStringLiteral(", ")) + QStringLiteral(", ") +
+                walks,
+            false};
 }
 
 Cell startupCell(const Figures &f)
@@ -277,6 +460,15 @@ QString table(const Options &o, const std::vector<Figures> &all, int cpuCount)
              "each; median of the rounds' ratios, median times")
              .arg(o.starts),
          QStringLiteral("at most 1.10 x"), startupCell},
+        {QStringLiteral("start-up: process start to the first frame with both pictures (Xvfb)"),
+         QStringLiteral("the floor window: the same texts in the same faces and two images, plain QLabels, "
+                        "the program's image transport, started by turns, %1 starts each; median and spread "
+                        "of the rounds' ratios, median times")
+             .arg(o.starts),
+         QStringLiteral("at most 1.15 x"), startupFloorCell},
+        {QStringLiteral("start-up against the program before the change"),
+         QStringLiteral("--before, started by turns with the above"), QStringLiteral("at most 1.00 x"),
+         startupBeforeCell},
         {QStringLiteral("the two set pictures produced from the rules"),
          QStringLiteral("plain loop of escapeCount per sample on one thread, same run, %1 rounds, medians")
              .arg(o.rounds),
@@ -286,6 +478,23 @@ QString table(const Options &o, const std::vector<Figures> &all, int cpuCount)
         {QStringLiteral("CPU used during a 99-step walk, walks on one timer"),
          QStringLiteral("the walk's wall time (the walk above)"), QStringLiteral("under 0.15 % of one core"),
          timerCpuCell},
+        {QStringLiteral("CPU per 99-step walk (every thread), watched only by a few grabs"),
+         QStringLiteral(
+             "the walk's wall time, click to outcome; %1 walks, each in a fresh start, interleaved "
+             "with those below; median (spread); wake-ups = context switches")
+             .arg(o.walks),
+         QStringLiteral("under 0.15 % of one core"), walkCostCell},
+        {QStringLiteral("CPU per 99-step walk against the floor window"),
+         QStringLiteral("the floor window's walk (same circle, line, counter and swatch, plain QLabels), the "
+                        "program's image transport; median (spread) of the rounds' ratios"),
+         QStringLiteral("at most 1.10 x"), walkCostFloorCell},
+        {QStringLiteral("CPU per 99-step walk against the program before the change"),
+         QStringLiteral("--before, in the same rounds; median (spread) of the rounds' ratios"),
+         QStringLiteral("at most 0.65 x"), walkCostBeforeCell},
+        {QStringLiteral("the frames of a walk against the program before the change"),
+         QStringLiteral("MD5 of the client area at 0.1, 5.1, 10.1 and 15.1 s after the click and after the "
+                        "outcome, every costed walk of both"),
+         QStringLiteral("identical"), framesCell},
         {QStringLiteral("step period of the walk"), QStringLiteral("0.2 s"),
          QStringLiteral("median within 2 ms, no step over 0.25 s while idle"), periodCell},
         {QStringLiteral("99 pauses of the walk: its first pause's count on the screen to its outcome on the "
@@ -333,6 +542,25 @@ QString table(const Options &o, const std::vector<Figures> &all, int cpuCount)
                                startPeakMiB(f, Program))
           << '\n';
     }
+    s << "\nThe floor window with Qt's own image transport (shared-memory images), started and walked by\n"
+         "turns with the above.\n";
+    for (const Figures &f : all) {
+        s << "  " << f.label << ": walk " << costText(f, WalkFloorSharedMemory)
+          << QString::asprintf("; the program %.2f x of it", median(costRatios(f, WalkFloorSharedMemory)))
+          << QString::asprintf("; starts in %.0f ms, the program %.2f x of it",
+                               startSeconds(f, FloorSharedMemory) * 1e3,
+                               startRatio(f, Program, FloorSharedMemory))
+          << '\n';
+    }
+    for (const Figures &f : all) {
+        if (!hasBefore(f))
+            continue;
+        s << "  " << f.label << ": the program before the change peaks at "
+          << QString::asprintf("%.1f MiB once shown, the program at %.1f MiB", startPeakMiB(f, Before),
+                               startPeakMiB(f, Program))
+          << '\n';
+    }
+    s << '\n';
     for (const Figures &f : all) {
         s << "  " << f.label << ": walk outcome " << (f.walk.outcomeShown ? "shown" : "NOT shown")
           << "; the program printed " << f.programPrinted << " bytes to its terminal\n";
@@ -348,21 +576,39 @@ int main(int argc, char **argv)
     const Options o = parse(app);
     try {
         const mandel::SampleCounts samples;
-        const Subject program{
-            o.program, {}, rgb32(mandel::colourSetPicture(samples)), rgb32(mandel::greySetPicture(samples))};
-        const Subject bare{o.reference, {}, rgb32(referenceColourPicture()), rgb32(referenceGreyPicture())};
+        const Subject program{o.program,
+                              {},
+                              rgb32(mandel::colourSetPicture(samples)),
+                              rgb32(mandel::greySetPicture(samples)),
+                              {}};
+        const Subject bare{
+            o.reference, {}, rgb32(referenceColourPicture()), rgb32(referenceGreyPicture()), {}};
         Subject bareWithText = bare;
         bareWithText.arguments << QStringLiteral("--text");
-        const std::vector<const Subject *> subjects = {&program, &bare, &bareWithText};
+        // The floor window as the program runs itself, with shared-memory
+        // images off (app/imagetransport.h), and as Qt runs it by default.
+        const Subject floor{o.floor, {}, bare.left, bare.right, {QStringLiteral("QT_XCB_NO_MITSHM=1")}};
+        const Subject floorSharedMemory{o.floor, {}, bare.left, bare.right, {}};
+        Subject before = program;
+        before.program = o.before;
+        std::vector<const Subject *> subjects = {&program, &bare, &bareWithText, &floor, &floorSharedMemory};
+        std::vector<const Subject *> walkers = {&program, &floor, &floorSharedMemory};
+        if (!o.before.isEmpty()) {
+            subjects.push_back(&before);
+            walkers.push_back(&before);
+        }
 
         const std::vector<int> cpus = allowedCpus();
         std::vector<Figures> figures;
         if (o.allCpus)
-            figures.push_back(measure(o, QStringLiteral("all %1 cpus").arg(cpus.size()), {}, cpus, subjects));
-        if (o.twoCpus && cpus.size() > 2) {
-            const std::vector<int> two = {cpus[0], cpus[1]};
+            figures.push_back(
+                measure(o, QStringLiteral("all %1 cpus").arg(cpus.size()), {}, cpus, subjects, walkers));
+        const std::vector<int> two = !o.pinned.empty() ? o.pinned
+                                     : cpus.size() > 2 ? std::vector<int>{cpus[0], cpus[1]}
+                                                       : std::vector<int>{};
+        if (o.twoCpus && !two.empty()) {
             figures.push_back(measure(o, QStringLiteral("2 cpus (taskset -c %1,%2)").arg(two[0]).arg(two[1]),
-                                      two, cpus, subjects));
+                                      two, cpus, subjects, walkers));
         }
         const QString result = table(o, figures, static_cast<int>(cpus.size()));
         QTextStream(stdout) << result << Qt::flush;

@@ -7,6 +7,8 @@
 #include "xdriver/clock.h"
 #include "xdriver/programrun.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -37,6 +39,11 @@ constexpr double AnswerTimeout = 60.0;         // for the program to take a burs
 constexpr double RssPoll = 0.1;                // between looks at the memory after a burst
 constexpr int RssSteadyLooks = 5;              // unchanged this many looks: the burst is taken
 constexpr double KiBPerMiB = 1024.0;
+constexpr double PointerSettle = 0.2;    // after the pointer reached the walk's start, before the click
+constexpr double OutcomeDue = 19.8;      // 99 pauses of 0.2 s after the click
+constexpr double OutcomeLookAhead = 0.3; // looks for the outcome start this much before it is due
+constexpr double OutcomePoll = 0.005;
+constexpr double AfterOutcome = 0.3; // for the repaint of the outcome to be over
 
 // The point at the centre of the left picture, whose orbit stays at the
 // origin for all 99 steps.
@@ -48,6 +55,11 @@ constexpr double GoldenAngle = 2.399963229728653; // radians: spreads successive
 constexpr int NestingPoints = 64;                 // of the ring, clicked in turn by a burst
 constexpr int WarmUpWalks = 50;                   // nested before the burst is measured
 constexpr int NestingBatch = 100;                 // clicks sent before the program must answer
+// A walk that escapes after ten steps, made before a costed walk: it shows
+// every digit and draws every kind of mark once, so that what a program does
+// only the first time (glyphs, buffers) is not counted as the walk's.
+constexpr QPoint WarmUpStart(236, 145);
+constexpr double WarmUpSeconds = 2.5;
 // Released here, on the window's bare background, a press completes no click.
 constexpr QPoint ReleaseAt(420, 470);
 
@@ -56,7 +68,7 @@ double mebibytes(long kib) { return static_cast<double>(kib) / KiBPerMiB; }
 std::unique_ptr<ProgramRun> launch(Session &session, const Subject &subject)
 {
     auto run = std::make_unique<ProgramRun>(session.display, subject.program, subject.arguments);
-    if (!run->launch({}, session.cpus))
+    if (!run->launch(subject.environment, session.cpus))
         throw std::runtime_error(run->problem().toStdString());
     return run;
 }
@@ -286,6 +298,81 @@ WalkFigures measureWalks(Session &session, const Subject &program, int presses)
     });
     run->stop(); // the rest of this walk tells nothing new
     return figures;
+}
+
+namespace {
+
+QByteArray md5(const QImage &image)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(image.constBits()),
+                                                     static_cast<qsizetype>(image.sizeInBytes()));
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+}
+
+WalkCost costedWalk(Session &session, const Subject &subject)
+{
+    const auto run = launch(session, subject);
+    Desktop &desktop = run->desktop();
+    QPoint origin;
+    waitForPictures(*run, subject, origin);
+    sleepFor(SettleAfterStart);
+    const QRect client = run->clientRect();
+    const QPoint start = origin + Picture1Area.topLeft() + WalkStart;
+    const QPoint outcome = origin + Picture2Area.topLeft() + WalkStart;
+    const auto click = [&](QPoint at) {
+        desktop.movePointer(at);
+        desktop.sync();
+        sleepFor(PointerSettle);
+        desktop.setButton(1, true);
+        desktop.setButton(1, false);
+        desktop.sync();
+    };
+    click(origin + Picture1Area.topLeft() + WarmUpStart);
+    sleepFor(WarmUpSeconds);
+    desktop.movePointer(start);
+    desktop.sync();
+    sleepFor(PointerSettle);
+
+    WalkCost cost;
+    const qint64 pid = run->pid();
+    const double cpuBefore = xdriver::cpuSeconds(pid);
+    const long switchesBefore = xdriver::contextSwitches(pid);
+    const double clickedAt = now();
+    desktop.setButton(1, true);
+    desktop.setButton(1, false);
+    desktop.sync();
+    for (const double moment : FrameMoments) {
+        sleepFor(clickedAt + moment - now());
+        cost.frames.append(md5(desktop.grab(client)));
+    }
+    sleepFor(clickedAt + OutcomeDue - OutcomeLookAhead - now());
+    while (now() - clickedAt < WalkTimeout && !cost.outcomeShown) {
+        cost.outcomeShown = pixel(desktop, outcome) == qRgb(0, 0, 0);
+        if (!cost.outcomeShown)
+            sleepFor(OutcomePoll);
+    }
+    cost.wallSeconds = now() - clickedAt;
+    sleepFor(AfterOutcome);
+    cost.cpuSeconds = xdriver::cpuSeconds(pid) - cpuBefore;
+    cost.wakeUps = xdriver::contextSwitches(pid) - switchesBefore;
+    cost.frames.append(md5(desktop.grab(client)));
+    stopAndWaitForWindowGone(*run);
+    return cost;
+}
+
+} // namespace
+
+std::vector<std::vector<WalkCost>> measureWalkCosts(Session &session,
+                                                    const std::vector<const Subject *> &subjects, int rounds)
+{
+    std::vector<std::vector<WalkCost>> costs(subjects.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t i = 0; i < subjects.size(); ++i) {
+            const std::size_t which = (i + static_cast<std::size_t>(round)) % subjects.size();
+            costs[which].push_back(costedWalk(session, *subjects[which]));
+        }
+    }
+    return costs;
 }
 
 NestingFigures measureNesting(Session &session, const Subject &program, int walks)

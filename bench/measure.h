@@ -8,9 +8,11 @@
 
 #include "xdriver/virtualdisplay.h"
 
+#include <QByteArrayList>
 #include <QImage>
 #include <QStringList>
 
+#include <array>
 #include <vector>
 
 namespace bench {
@@ -20,8 +22,9 @@ namespace bench {
 struct Subject {
     QString program;
     QStringList arguments;
-    QImage left;  // RGB32, Picture1Area's size
-    QImage right; // RGB32, Picture2Area's size
+    QImage left;             // RGB32, Picture1Area's size
+    QImage right;            // RGB32, Picture2Area's size
+    QStringList environment; // "NAME=value", added to the display's
 };
 
 // Where and how the programs run.
@@ -54,6 +57,26 @@ struct WalkFigures {
 // One undisturbed walk from the centre of the left picture, then a second walk
 // during whose pauses `presses` presses are made, one a pause.
 WalkFigures measureWalks(Session &session, const Subject &program, int presses);
+
+// The moments of a walk, in seconds after its click, at which its client
+// area is grabbed; one more grab follows once the outcome is shown.
+inline constexpr std::array<double, 4> FrameMoments{0.1, 5.1, 10.1, 15.1};
+
+struct WalkCost {
+    double cpuSeconds = 0.0;  // every thread of the program, from the click to the outcome
+    double wallSeconds = 0.0; // from the click to the outcome seen on the screen
+    long wakeUps = 0;         // context switches of every thread meanwhile
+    bool outcomeShown = false;
+    QByteArrayList frames; // MD5 of the client area at FrameMoments, then after the walk
+};
+
+// Walks from the centre of the left picture that nothing watches but the
+// grabs at FrameMoments and a look for the outcome near the end: what a walk
+// costs the program by itself. `rounds` rounds, each one walk of every
+// subject in a fresh start, the order rotating from round to round; the
+// result is by subject, then by round.
+std::vector<std::vector<WalkCost>> measureWalkCosts(Session &session,
+                                                    const std::vector<const Subject *> &subjects, int rounds);
 
 struct NestingFigures {
     int walks = 0;          // clicks made, each starting a walk inside the last

@@ -45,7 +45,12 @@ void click(Form1 &form, QPoint canvasAt)
     return walksEnd(form);
 }
 
-QColor swatch(const Form1 &form) { return form.Label4->palette().color(QPalette::Window); }
+// What the swatch shows inside its border.
+QColor swatch(const Form1 &form)
+{
+    const QRect inside = form.Label4->contentsRect();
+    return form.Label4->grab().toImage().pixelColor(inside.center());
+}
 
 bool sightShown(const Form1 &form) { return form.ImgMirino->isVisible(); }
 

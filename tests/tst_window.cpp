@@ -60,17 +60,19 @@ private slots:
         QCOMPARE(form->grab().toImage().pixel(790, 480), qRgb(224, 224, 224));
     }
 
-    // Every size for the task switcher and the panels, the 16-pixel one
-    // being the window icon picture itself.
-    void windowIconAtEverySize()
+    // The sizes that window managers draw, and no larger ones, which the
+    // desktop's icon theme holds; the 16-pixel one is the window icon
+    // picture itself, the others the badge drawn at their size.
+    void windowIconAtTheWindowManagersSizes()
     {
         const QIcon icon = form->windowIcon();
         QList<QSize> sizes;
-        for (const int size : IconSizes)
+        for (const int size : WindowIconSizes)
             sizes.append(QSize(size, size));
         QCOMPARE(icon.availableSizes(), sizes);
-        QCOMPARE(icon.pixmap(16).toImage().convertToFormat(QImage::Format_RGB32),
-                 windowIcon().convertToFormat(QImage::Format_RGB32));
+        for (const int size : WindowIconSizes)
+            QCOMPARE(icon.pixmap(size).toImage().convertToFormat(QImage::Format_RGB32),
+                     iconPicture(size).convertToFormat(QImage::Format_RGB32));
     }
 
     void controlRectangles_data()
@@ -267,6 +269,58 @@ private slots:
         QVERIFY2(needed.width() <= room.width(), qPrintable(QString::number(needed.width())));
         if (label->height() <= 25) // the captions and the counter stay on one line
             QVERIFY(metrics.horizontalAdvance(text) <= room.width());
+    }
+
+    // The counter and the swatch draw themselves, but show what a plain
+    // sunken QLabel with the same settings shows, pixel for pixel, whatever
+    // text and background a walk gives them.
+    void sunkenLabelsLookLikeQLabels_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("textColour");
+        QTest::newRow("empty counter") << QString() << QColor(192, 64, 0) << QColor(Qt::black);
+        QTest::newRow("first count") << QStringLiteral(" 0") << QColor(192, 64, 0) << QColor(Qt::black);
+        QTest::newRow("two digits") << QStringLiteral(" 17") << QColor(192, 64, 0) << QColor(Qt::black);
+        QTest::newRow("longest count") << QStringLiteral(" 100") << QColor(192, 64, 0) << QColor(Qt::black);
+        QTest::newRow("settled at once") << QStringLiteral("1") << QColor(192, 64, 0) << QColor(Qt::black);
+        QTest::newRow("no escape") << QStringLiteral("100") << QColor(192, 64, 0) << QColor(Qt::black);
+        QTest::newRow("white text, dark theme")
+            << QStringLiteral(" 48") << QColor(192, 64, 0) << QColor(Qt::white);
+        QTest::newRow("black swatch") << QString() << QColor(Qt::black) << QColor(Qt::black);
+        QTest::newRow("yellow swatch") << QString() << QColor(255, 255, 0) << QColor(Qt::black);
+    }
+    void sunkenLabelsLookLikeQLabels()
+    {
+        QFETCH(QString, text);
+        QFETCH(QColor, background);
+        QFETCH(QColor, textColour);
+        const auto setUp = [&](QLabel &label) {
+            label.setTextFormat(Qt::PlainText);
+            label.setWordWrap(true);
+            label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label.setGeometry(form->Lbltappe->geometry());
+            label.setFont(form->Lbltappe->font());
+            QPalette colours = label.palette();
+            colours.setColor(QPalette::WindowText, textColour);
+            label.setPalette(colours);
+            label.setText(text);
+        };
+        QLabel plain;
+        setUp(plain);
+        plain.setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+        plain.setIndent(0);
+        QPalette filled = plain.palette();
+        filled.setColor(QPalette::Window, background);
+        plain.setPalette(filled);
+        plain.setAutoFillBackground(true);
+
+        SunkenLabel sunken(Qt::white, nullptr);
+        setUp(sunken);
+        sunken.setBackground(background);
+
+        QCOMPARE(sunken.background(), background);
+        QCOMPARE(sunken.grab().toImage(), plain.grab().toImage());
     }
 
     // The longest count is drawn wholly inside the counter's border, from its

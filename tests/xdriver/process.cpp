@@ -149,6 +149,23 @@ double cpuSeconds(qint64 pid)
     return total;
 }
 
+long contextSwitches(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    if (!tasks.exists())
+        throw std::runtime_error("cannot read " + tasks.path().toStdString());
+    long total = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLong();
+    }
+    return total;
+}
+
 long peakResidentKiB(qint64 pid) { return statusKiB(pid, "VmHWM:"); }
 
 long residentKiB(qint64 pid) { return statusKiB(pid, "VmRSS:"); }

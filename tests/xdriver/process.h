@@ -73,6 +73,9 @@ private:
 
 // Processor time of every thread of the process, in seconds.
 double cpuSeconds(qint64 pid);
+// Context switches of every thread of the process, voluntary and
+// involuntary: how often it went to sleep or was put aside.
+long contextSwitches(qint64 pid);
 // Peak (VmHWM) and current (VmRSS) resident set size in KiB.
 long peakResidentKiB(qint64 pid);
 long residentKiB(qint64 pid);

@@ -29,8 +29,8 @@ constexpr char OpenerScript[] =
     "printf '%s\\t%s\\t%s\\n' \"$in\" \"$out\" \"$err\" >>\"$URL_OPENER_RECORD.streams\"\n"
     "printf '%s\\n' \"$line\" >>\"$URL_OPENER_RECORD\"\n";
 
-// What would tie a program to another display or desktop session, or scale
-// its window.
+// What would tie a program to another display or desktop session, scale its
+// window, or choose how its pictures reach the X server.
 const char *const ForeignVariables[] = {"XDG_CURRENT_DESKTOP",       "XDG_SESSION_DESKTOP",
                                         "DESKTOP_SESSION",           "GNOME_DESKTOP_SESSION_ID",
                                         "KDE_FULL_SESSION",          "KDE_SESSION_VERSION",
@@ -39,7 +39,8 @@ const char *const ForeignVariables[] = {"XDG_CURRENT_DESKTOP",       "XDG_SESSIO
                                         "QT_SCALE_FACTOR",           "QT_SCREEN_SCALE_FACTORS",
                                         "QT_ENABLE_HIGHDPI_SCALING", "QT_AUTO_SCREEN_SCALE_FACTOR",
                                         "DEFAULT_BROWSER",           "BROWSER",
-                                        "SESSION_MANAGER",           "XAUTHORITY"};
+                                        "SESSION_MANAGER",           "XAUTHORITY",
+                                        "QT_XCB_NO_MITSHM"};
 
 } // namespace
 

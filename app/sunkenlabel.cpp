@@ -1,0 +1,40 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "app/sunkenlabel.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace mandel {
+
+SunkenLabel::SunkenLabel(const QColor &background, QWidget *parent) : QLabel(parent), m_background(background)
+{
+    setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    setIndent(0);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void SunkenLabel::setBackground(const QColor &colour)
+{
+    if (colour == m_background)
+        return;
+    m_background = colour;
+    update(contentsRect());
+}
+
+void SunkenLabel::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), m_background);
+    const QRect inside = contentsRect();
+    if (!inside.contains(event->rect()))
+        drawFrame(&painter);
+    if (text().isEmpty())
+        return;
+    // Where the label's own layout puts a first line at the top left: the
+    // baseline one ascent below the top, unrounded.
+    painter.drawText(QPointF(inside.left(), inside.top() + QFontMetricsF(font()).ascent()), text());
+}
+
+} // namespace mandel
