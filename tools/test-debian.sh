@@ -39,8 +39,10 @@ include=make,git
 # The run itself, inside the namespaces that unshare makes below: this
 # script is the first process (PID 1) there.
 in_namespace() {
-  local mirror=$1 clone=$2 commit=$3
-  local mounted=() started=$SECONDS
+  local mirror=$1 clone=$2 commit=$3 started=$SECONDS
+  # What is mounted in the root, in order; the exit trap reads it after
+  # this function's own variables are gone.
+  mounted=()
 
   cleanup() {
     local status=$? i
