@@ -10,13 +10,11 @@
 #include <QPainter>
 
 #include <cstring>
+#include <utility>
 
 namespace mandel {
 
 namespace {
-// Shift, Ctrl and Alt as the bits 1, 2 and 4 of the shift state.
-constexpr int ModifierShift = 25;
-
 int toPixel(float v) { return static_cast<int>(roundHalfEven(v)); }
 
 // The pixels that a one-pixel pen can touch when it draws the outline of
@@ -24,13 +22,15 @@ int toPixel(float v) { return static_cast<int>(roundHalfEven(v)); }
 QRect touched(const QRectF &shape) { return shape.normalized().adjusted(-2, -2, 2, 2).toAlignedRect(); }
 } // namespace
 
+// The drawing area only paints. Mouse events go to the canvas, which judges
+// them by their exact position (see canvasAt).
 class Canvas::Area : public QWidget
 {
 public:
     explicit Area(Canvas *canvas) : QWidget(canvas), m_canvas(canvas)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
-        setAttribute(Qt::WA_NoMousePropagation);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
 protected:
@@ -40,27 +40,30 @@ protected:
         painter.drawImage(event->rect(), m_canvas->m_surface, event->rect());
     }
 
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        m_pressed = true;
-        const QPointF at = event->position();
-        emit m_canvas->mouseDown(static_cast<int>(event->button()),
-                                 event->modifiers().toInt() >> ModifierShift, static_cast<float>(at.x()),
-                                 static_cast<float>(at.y()));
-    }
-
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (!m_pressed || !rect().contains(event->position().toPoint()))
-            return;
-        m_pressed = false;
-        emit m_canvas->click();
-    }
-
 private:
     Canvas *m_canvas;
-    bool m_pressed = false;
 };
+
+namespace {
+
+// The canvas among `any` and its siblings whose drawing area holds a position
+// in the window's coordinates. Qt gives a mouse event to the widget under the
+// position rounded to a whole pixel; on a display scaled by 1.25, 1.5 or 2
+// that is the canvas's border for the area's outermost screen pixels, or the
+// border of the right canvas, which overlaps the left one's, for its last
+// column. The exact position is what counts.
+Canvas *canvasAt(Canvas *any, QPointF inWindow)
+{
+    if (any->holds(inWindow))
+        return any;
+    for (Canvas *sibling : any->parentWidget()->findChildren<Canvas *>(Qt::FindDirectChildrenOnly)) {
+        if (sibling->isVisible() && sibling->holds(inWindow))
+            return sibling;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 Canvas::Canvas(const QImage &picture, const QColor &background, QWidget *parent)
     : QFrame(parent),
@@ -70,6 +73,7 @@ Canvas::Canvas(const QImage &picture, const QColor &background, QWidget *parent)
       m_area(new Area(this))
 {
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    // Presses on the border are the canvas's too: they select nothing.
     setAttribute(Qt::WA_NoMousePropagation);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, background);
@@ -80,6 +84,33 @@ Canvas::Canvas(const QImage &picture, const QColor &background, QWidget *parent)
 }
 
 QWidget *Canvas::drawingArea() const { return m_area; }
+
+QPointF Canvas::toArea(QPointF inWindow) const { return m_area->mapFrom(window(), inWindow); }
+
+bool Canvas::holds(QPointF inWindow) const
+{
+    const QPointF at = toArea(inWindow);
+    return at.x() >= 0.0 && at.x() < m_area->width() && at.y() >= 0.0 && at.y() < m_area->height();
+}
+
+// Positions come from scenePosition(), the event's position in the window
+// as the window system gave it: Qt 6.4 rounds position() to a whole pixel.
+void Canvas::mousePressEvent(QMouseEvent *event)
+{
+    const QPointF inWindow = event->scenePosition();
+    m_pressTaker = canvasAt(this, inWindow);
+    if (m_pressTaker) {
+        const QPointF at = m_pressTaker->toArea(inWindow);
+        emit m_pressTaker->mouseDown(static_cast<float>(at.x()), static_cast<float>(at.y()));
+    }
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPointer<Canvas> taker = std::exchange(m_pressTaker, nullptr);
+    if (taker && taker->holds(event->scenePosition()))
+        emit taker->click();
+}
 
 float Canvas::scaleWidth() const { return static_cast<float>(m_area->width()); }
 

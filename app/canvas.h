@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QFrame>
 #include <QImage>
+#include <QPointer>
 
 namespace mandel {
 
@@ -23,6 +24,9 @@ public:
     // The widget that shows the picture; children placed in it (the sight)
     // are clipped to the drawing area.
     QWidget *drawingArea() const;
+    // Whether a position in the window's coordinates lies on the drawing
+    // area: 0 <= x < width and 0 <= y < height in drawing-area pixels.
+    bool holds(QPointF inWindow) const;
     const QImage &surface() const { return m_surface; }
 
     // Size of the drawing area in pixels.
@@ -41,20 +45,29 @@ public:
     void restore();
 
 signals:
-    // A press of any button on the drawing area, with the button, the
-    // modifier keys and the position in drawing-area pixels.
-    void mouseDown(int button, int shift, float x, float y);
+    // A press of any button on the drawing area, at its position in
+    // drawing-area pixels, as precise as the window system gives it.
+    void mouseDown(float x, float y);
     // A press on the drawing area released over it.
     void click();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     class Area;
     friend class Area;
 
+    QPointF toArea(QPointF inWindow) const;
+
     QImage m_picture;
     QImage m_surface;
     QColor m_drawColour;
     Area *m_area = nullptr;
+    // The canvas that took the press now held, if the press was on a
+    // drawing area; its release is that canvas's to judge.
+    QPointer<Canvas> m_pressTaker;
 };
 
 } // namespace mandel

@@ -224,7 +224,7 @@ void Form1::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void Form1::picture1_MouseDown(int, int, float x, float y)
+void Form1::picture1_MouseDown(float x, float y)
 {
     m_state = selectPoint(x, y, Picture1->scaleWidth(), Picture1->scaleHeight());
     Picture1->drawPixel(x, y);

@@ -65,7 +65,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void picture1_MouseDown(int button, int shift, float x, float y);
+    void picture1_MouseDown(float x, float y);
     void picture1_Click();
     void lblSito_MouseMove();
     void lblSito_Click();

@@ -6,6 +6,7 @@
 // a close arriving while a walk pauses.
 #include "app/canvas.h"
 #include "app/form1.h"
+#include "app/layout.h"
 #include "app/sightimage.h"
 #include "tests/support/windowtest.h"
 
@@ -254,16 +255,15 @@ private slots:
     // and the sight lands 15 pixels left of and above the press.
     void fractionalPressPosition()
     {
-        QWidget *area = form->Picture1->drawingArea();
-        const QPointF at(100.5, 50.5);
-        QMouseEvent down(QEvent::MouseButtonPress, at, area->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                         {});
-        QApplication::sendEvent(area, &down);
+        QWindow *window = form->windowHandle();
+        const QPointF at = QPointF(100.5, 50.5) + QPointF(layout::Picture1Area.topLeft());
+        const QPointF global = window->mapToGlobal(at);
+        qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {},
+                            1);
         QCOMPARE(form->explorerState().clickX, 100.5f);
         QCOMPARE(form->explorerState().clickY, std::int16_t(50)); // 50.5 goes to the even row
-        QMouseEvent up(QEvent::MouseButtonRelease, at, area->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                       {});
-        QApplication::sendEvent(area, &up);
+        qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {},
+                            2);
         QVERIFY(walksEnd(*form));
         QVERIFY(sightShown(*form));
         QCOMPARE(form->ImgMirino->left(), 85.5f);

@@ -25,12 +25,12 @@ QString pageAddress() { return mandel::pageAddress(QStringLiteral(SITE_ADDRESS))
 
 QString outputFolder() { return QStringLiteral(E2E_OUTPUT_DIR); }
 
-bool startDesktop(VirtualDisplay &display)
+bool startDesktop(VirtualDisplay &display, const DisplayOptions &options)
 {
     QDir output(outputFolder());
     for (const QString &old : output.entryList({screenshotPrefix() + QStringLiteral("*.png")}, QDir::Files))
         output.remove(old);
-    return display.start();
+    return display.start(options);
 }
 
 std::unique_ptr<ProgramRun> programOn(VirtualDisplay &display)

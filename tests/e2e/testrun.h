@@ -25,7 +25,7 @@ QString pageAddress();
 
 // Starts the display with its window manager, after removing the
 // screenshots an earlier failed run of this driver left.
-bool startDesktop(VirtualDisplay &display);
+bool startDesktop(VirtualDisplay &display, const DisplayOptions &options = {});
 
 // A run of the program under test on `display`, not yet started.
 std::unique_ptr<ProgramRun> programOn(VirtualDisplay &display);

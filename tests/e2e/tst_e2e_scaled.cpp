@@ -1,10 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The program on a display scaled by 1.5 (QT_SCALE_FACTOR): a screen pixel
+// The program on scaled displays (QT_SCALE_FACTOR). At 1.5 a screen pixel
 // is two thirds of a window pixel, so presses arrive at fractional
-// positions. Walks from such presses must end with the count their press
-// stands for and put the sight at the press, without hanging.
+// positions: walks from such presses must end with the count their press
+// stands for and put the sight at the press, without hanging. At every
+// scale from 1 to 2, the outermost screen pixels of the left picture take
+// presses like any other.
 #include "expected.h"
 #include "testrun.h"
 
@@ -16,7 +18,7 @@ using namespace e2e;
 
 namespace {
 
-constexpr double Scale = 1.5;
+constexpr double WalkScale = 1.5;
 constexpr double StartTimeout = 30.0;
 constexpr double ShowTimeout = 10.0;
 constexpr double PingTimeout = 5.0;
@@ -24,15 +26,26 @@ constexpr double StepSeconds = 0.2;
 constexpr double SightSlack =
     3.0; // screen pixels: where a fractional left edge lands is the toolkit's choice
 
+// Room for the window at scale 2.
+constexpr QSize ScreenSize(2048, 1536);
+
 // A window pixel position as the screen pixel whose top-left it covers.
-QPoint toScreen(QPointF window)
+QPoint toScreen(QPointF window, double scale)
 {
-    return {int(std::floor(window.x() * Scale)), int(std::floor(window.y() * Scale))};
+    return {int(std::floor(window.x() * scale)), int(std::floor(window.y() * scale))};
 }
 
-QRect toScreen(const QRectF &window)
+QRect toScreen(const QRectF &window, double scale)
 {
-    return QRect(toScreen(window.topLeft()), toScreen(window.bottomRight())).adjusted(0, 0, -1, -1);
+    return QRect(toScreen(window.topLeft(), scale), toScreen(window.bottomRight(), scale))
+        .adjusted(0, 0, -1, -1);
+}
+
+// The first and the last screen pixel whose top-left corner lies inside the
+// window span [start, start + length).
+std::pair<int, int> screenSpan(int start, int length, double scale)
+{
+    return {int(std::ceil(start * scale)), int(std::ceil((start + length) * scale)) - 1};
 }
 
 } // namespace
@@ -43,25 +56,34 @@ class ScaledDisplay : public QObject
 
 private slots:
     void initTestCase();
-    void init();
     void cleanup();
     void clientArea();
     void walk_data();
     void walk();
+    void outermostPixels_data();
+    void outermostPixels();
 
 private:
+    void start(double scale);
     bool swatchIs(QRgb colour);
+    double m_scale = 1.0;
     VirtualDisplay m_display;
     Desktop &m_desktop = m_display.desktop();
     std::unique_ptr<ProgramRun> m_program;
 };
 
-void ScaledDisplay::initTestCase() { QVERIFY2(startDesktop(m_display), qPrintable(m_display.problem())); }
-
-void ScaledDisplay::init()
+void ScaledDisplay::initTestCase()
 {
+    DisplayOptions options;
+    options.screen = ScreenSize;
+    QVERIFY2(startDesktop(m_display, options), qPrintable(m_display.problem()));
+}
+
+void ScaledDisplay::start(double scale)
+{
+    m_scale = scale;
     m_program = programOn(m_display);
-    QVERIFY2(m_program->start({QStringLiteral("QT_SCALE_FACTOR=1.5")}, StartTimeout),
+    QVERIFY2(m_program->start({QStringLiteral("QT_SCALE_FACTOR=%1").arg(scale)}, StartTimeout),
              qPrintable(m_program->problem()));
     // The swatch is drawn last of all; wait for it before pressing.
     QVERIFY(waitUntil([this] { return swatchIs(Black); }, ShowTimeout, 20));
@@ -73,16 +95,17 @@ bool ScaledDisplay::swatchIs(QRgb colour)
 {
     // The middle of the swatch: its edges may blend where a window pixel
     // falls across screen pixels.
-    const QRect middle = toScreen(QRectF(inside(Label4Rect))).adjusted(3, 3, -3, -3);
+    const QRect middle = toScreen(QRectF(inside(Label4Rect)), m_scale).adjusted(3, 3, -3, -3);
     const QImage seen = m_program->grab(middle);
     return !seen.isNull() && countColour(seen, colour) == seen.width() * seen.height();
 }
 
 void ScaledDisplay::clientArea()
 {
+    start(WalkScale);
     const QSize size = m_program->clientRect().size();
-    QVERIFY2(std::abs(size.width() - ClientSize.width() * Scale) <= 1.0 &&
-                 std::abs(size.height() - ClientSize.height() * Scale) <= 1.0,
+    QVERIFY2(std::abs(size.width() - ClientSize.width() * m_scale) <= 1.0 &&
+                 std::abs(size.height() - ClientSize.height() * m_scale) <= 1.0,
              qPrintable(QStringLiteral("client area %1x%2").arg(size.width()).arg(size.height())));
 }
 
@@ -111,13 +134,14 @@ void ScaledDisplay::walk()
     QFETCH(QPoint, screenPress);
     QFETCH(int, steps);
     QFETCH(QRgb, colour);
+    start(WalkScale);
 
-    const QPointF press(screenPress.x() / Scale - Picture1Area.left(),
-                        screenPress.y() / Scale - Picture1Area.top());
+    const QPointF press(screenPress.x() / m_scale - Picture1Area.left(),
+                        screenPress.y() / m_scale - Picture1Area.top());
     const WalkOutcome outcome = walkFrom(press);
     QCOMPARE(outcome.steps, steps);
     QCOMPARE(outcome.colour, colour);
-    const QPoint whole((QPointF(screenPress) / Scale).toPoint() - Picture1Area.topLeft());
+    const QPoint whole((QPointF(screenPress) / m_scale).toPoint() - Picture1Area.topLeft());
     QCOMPARE(walkFrom(whole).steps, steps);
 
     const QRect client = m_program->clientRect();
@@ -130,7 +154,7 @@ void ScaledDisplay::walk()
     QVERIFY2(waitUntil([&] { return swatchIs(colour); }, timeout, 10),
              qPrintable(QStringLiteral("the swatch did not turn %1").arg(rgbText(colour))));
 
-    const QRect right = toScreen(QRectF(Picture2Area));
+    const QRect right = toScreen(QRectF(Picture2Area), m_scale);
     if (outcome.immediate) {
         QVERIFY(!waitUntil([&] { return boundsOf(m_program->grab(right), SightField).has_value(); }, 0.3));
     } else {
@@ -138,8 +162,8 @@ void ScaledDisplay::walk()
         const QPointF sight = outcome.sightTopLeft;
         const QRectF field(Picture2Area.left() + sight.x() + 1, Picture2Area.top() + sight.y() + 1,
                            SightSize - 2, SightSize - 2);
-        const QRectF wanted(field.x() * Scale, field.y() * Scale, field.width() * Scale,
-                            field.height() * Scale);
+        const QRectF wanted(field.x() * m_scale, field.y() * m_scale, field.width() * m_scale,
+                            field.height() * m_scale);
         std::optional<QRect> seen;
         const bool placed = waitUntil(
             [&] {
@@ -166,11 +190,50 @@ void ScaledDisplay::walk()
         // The canvas rounds the fractional x to its pixel; ties cannot occur at thirds.
         const QPointF mark(Picture2Area.left() + std::nearbyint(outcome.mark.x()) + 0.5,
                            Picture2Area.top() + outcome.mark.y() + 0.5);
-        const QImage around = m_program->grab(QRect(toScreen(mark) - QPoint(1, 1), QSize(3, 3)));
+        const QImage around = m_program->grab(QRect(toScreen(mark, m_scale) - QPoint(1, 1), QSize(3, 3)));
         QVERIFY2(countColour(around, colour) > 0, "no mark in the sight's window");
     }
     QVERIFY2(m_desktop.ping(m_program->window(), PingTimeout).has_value(),
              "no answer to a ping after the walk");
+}
+
+void ScaledDisplay::outermostPixels_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<bool>("bottom");
+    for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+        for (const bool right : {false, true}) {
+            for (const bool bottom : {false, true}) {
+                QTest::addRow("scale %g, %s-%s", scale, bottom ? "bottom" : "top", right ? "right" : "left")
+                    << scale << right << bottom;
+            }
+        }
+    }
+}
+
+// A click on a corner pixel of the left picture's area on the screen walks
+// the point that the pixel's position stands for.
+void ScaledDisplay::outermostPixels()
+{
+    QFETCH(double, scale);
+    QFETCH(bool, right);
+    QFETCH(bool, bottom);
+    start(scale);
+
+    const auto [left, rightmost] = screenSpan(Picture1Area.left(), Picture1Area.width(), scale);
+    const auto [top, lowest] = screenSpan(Picture1Area.top(), Picture1Area.height(), scale);
+    const QPoint screenPress(right ? rightmost : left, bottom ? lowest : top);
+    const WalkOutcome outcome = walkFrom(
+        QPointF(screenPress.x() / scale - Picture1Area.left(), screenPress.y() / scale - Picture1Area.top()));
+
+    m_desktop.movePointer(m_program->clientRect().topLeft() + screenPress);
+    m_desktop.setButton(1, true);
+    m_desktop.setButton(1, false);
+    m_desktop.sync();
+    QVERIFY2(
+        waitUntil([&] { return swatchIs(outcome.colour); }, outcome.steps * StepSeconds + ShowTimeout, 10),
+        qPrintable(QStringLiteral("the swatch did not turn %1").arg(rgbText(outcome.colour))));
 }
 
 QTEST_MAIN(ScaledDisplay)
