@@ -13,7 +13,10 @@
 #
 # Everything that mounts runs in a mount and PID namespace of its own: the
 # root's /proc, /sys, /dev/pts, /dev/shm and /tmp are never seen outside it,
-# and they go, with every process left in the root, however the run ends.
+# and they go, with every process left in the root, however the run ends:
+# when this script ends or is stopped (Ctrl+C, TERM, HUP, or even KILL),
+# unshare is killed, and with it the namespace's first process, which ends
+# every other one and unmounts the root.
 #
 # Usage: tools/test-debian.sh   (SUITE=trixie, or another release's name, in
 # the environment; needs root)
@@ -39,7 +42,7 @@ include=make,git
 # The run itself, inside the namespaces that unshare makes below: this
 # script is the first process (PID 1) there.
 in_namespace() {
-  local mirror=$1 clone=$2 commit=$3 started=$SECONDS
+  local mirror=$1 clone=$2 commit=$3 unchecked_dates=$4 started=$SECONDS
   # What is mounted in the root, in order; the exit trap reads it after
   # this function's own variables are gone.
   mounted=()
@@ -61,6 +64,13 @@ in_namespace() {
   trap cleanup EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM HUP
+
+  # A long command runs in the background while the script waits for it, so
+  # that a signal is handled at once rather than once the command has ended.
+  run() {
+    "$@" &
+    wait "$!"
+  }
 
   mount_in_root() {
     local type=$1 options=$2 where=$root/$3
@@ -95,7 +105,7 @@ in_namespace() {
       script=(/usr/share/debootstrap/scripts/sid)
     fi
     mkdir -p "$roots"
-    if ! debootstrap --variant=minbase --include="$include" "$suite" "$root.new" "$mirror" "${script[@]}" \
+    if ! run debootstrap --variant=minbase --include="$include" "$suite" "$root.new" "$mirror" "${script[@]}" \
       >"$roots/$suite.debootstrap.log" 2>&1; then
       tail -n 30 "$roots/$suite.debootstrap.log" >&2
       echo "test-debian: debootstrap failed; its log is $roots/$suite.debootstrap.log" >&2
@@ -114,6 +124,14 @@ in_namespace() {
   mount_in_root tmpfs nosuid,nodev,mode=1777 dev/shm
   mount_in_root tmpfs nosuid,nodev,mode=1777 tmp
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # The root's apt judges the mirror's release files as this machine's apt
+  # does (a mirror that serves a fixed date has release files that are out
+  # of date on purpose).
+  local apt_dates=$root/etc/apt/apt.conf.d/50mandelbrot-vorbel-mirror-dates option
+  rm -f "$apt_dates"
+  for option in $unchecked_dates; do
+    printf '%s "false";\n' "$option" >>"$apt_dates"
+  done
 
   # The commit alone, in a fresh clone where a new user would have it.
   local work=$root/root/mandelbrot-vorbel
@@ -123,7 +141,7 @@ in_namespace() {
   git -C "$work" checkout --quiet check
 
   echo "test-debian: $suite, commit $commit: make test and make package"
-  chroot "$root" /usr/bin/env -i \
+  run chroot "$root" /usr/bin/env -i \
     HOME=/root LANG=C.UTF-8 TERM=dumb CI=true DEBIAN_FRONTEND=noninteractive \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     bash -euo pipefail -c '
@@ -133,7 +151,7 @@ in_namespace() {
       apt-get dist-upgrade -y -q
       cd /root/mandelbrot-vorbel
       make test
-      make package' </dev/null 9>&-
+      make package' 9>&-
   echo "test-debian: $suite passed: make test and make package, commit $commit ($((SECONDS - started)) s)"
 }
 
@@ -184,12 +202,24 @@ if [ -z "$mirror" ]; then
   exit 1
 fi
 
+# The checks of a release file's dates that this machine's apt leaves out
+# (Check-Valid-Until, Check-Date); the root's apt leaves out the same.
+unchecked_dates=
+for option in Acquire::Check-Valid-Until Acquire::Check-Date; do
+  case $(apt-config dump --no-empty --format '%v%n' "$option" | awk 'NR == 1') in
+    false | no | off | 0) unchecked_dates+="$option " ;;
+  esac
+done
+
 clone=$(git rev-parse --show-toplevel)
 commit=$(git rev-parse HEAD)
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "test-debian: note: the changes not yet committed are not part of the check"
 fi
 
+case $roots/ in
+  "$clone"/*) echo "test-debian: the roots must be kept outside the clone, not in $roots" >&2; exit 2 ;;
+esac
 mkdir -p "$roots"
 # One run at a time in each root; another run waits for it.
 exec 9>"$roots/$suite.lock"
@@ -198,8 +228,15 @@ if ! flock --nonblock 9; then
   flock 9
 fi
 
-# unshare takes this process's place, so that a signal sent to the run
-# reaches it; when it ends, however it ends, so does the namespace.
+# unshare waits for the namespace's first process, which it ends (TERM)
+# when it is killed itself; it is killed when this script is stopped, and,
+# through setpriv, when this script is killed.
+status=0
 MANDELBROT_VORBEL_IN_NAMESPACE=1 SUITE=$suite DEBIAN_ROOTS=$roots \
-  exec unshare --mount --propagation private --pid --fork --kill-child \
-  "$PWD/tools/test-debian.sh" "$mirror" "$clone" "$commit"
+  setpriv --pdeathsig KILL \
+  unshare --mount --propagation private --pid --fork --kill-child=TERM \
+  "$PWD/tools/test-debian.sh" "$mirror" "$clone" "$commit" "$unchecked_dates" </dev/null &
+namespace=$!
+trap 'kill -KILL "$namespace" 2>/dev/null || true' INT TERM HUP
+wait "$namespace" || status=$?
+exit "$status"
