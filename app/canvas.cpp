@@ -4,11 +4,13 @@
 #include "app/canvas.h"
 
 #include "app/layout.h"
+#include "app/pointer.h"
 #include "explorer/rules.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -34,10 +36,14 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    // The whole surface, clipped to the part to repaint: at a fractional
+    // scale the toolkit maps a part drawn on its own onto screen pixels a
+    // little differently from the same part of the whole. (It repaints parts
+    // of its own accord too, under the sight.)
+    void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.drawImage(event->rect(), m_canvas->m_surface, event->rect());
+        painter.drawImage(QPoint(0, 0), m_canvas->m_surface);
     }
 
 private:
@@ -87,17 +93,11 @@ QWidget *Canvas::drawingArea() const { return m_area; }
 
 QPointF Canvas::toArea(QPointF inWindow) const { return m_area->mapFrom(window(), inWindow); }
 
-bool Canvas::holds(QPointF inWindow) const
-{
-    const QPointF at = toArea(inWindow);
-    return at.x() >= 0.0 && at.x() < m_area->width() && at.y() >= 0.0 && at.y() < m_area->height();
-}
+bool Canvas::holds(QPointF inWindow) const { return covers(m_area, inWindow); }
 
-// Positions come from scenePosition(), the event's position in the window
-// as the window system gave it: Qt 6.4 rounds position() to a whole pixel.
 void Canvas::mousePressEvent(QMouseEvent *event)
 {
-    const QPointF inWindow = event->scenePosition();
+    const QPointF inWindow = positionInWindow(event);
     m_pressTaker = canvasAt(this, inWindow);
     if (m_pressTaker) {
         const QPointF at = m_pressTaker->toArea(inWindow);
@@ -108,7 +108,7 @@ void Canvas::mousePressEvent(QMouseEvent *event)
 void Canvas::mouseReleaseEvent(QMouseEvent *event)
 {
     const QPointer<Canvas> taker = std::exchange(m_pressTaker, nullptr);
-    if (taker && taker->holds(event->scenePosition()))
+    if (taker && taker->holds(positionInWindow(event)))
         emit taker->click();
 }
 
@@ -122,7 +122,7 @@ void Canvas::drawCircle(float centreX, float centreY, float radius)
     painter.setPen(QPen(m_drawColour, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(QPointF(centreX, centreY), radius, radius);
-    m_area->update(touched({centreX - radius, centreY - radius, 2 * radius, 2 * radius}));
+    repaint(touched({centreX - radius, centreY - radius, 2 * radius, 2 * radius}));
 }
 
 void Canvas::drawPixel(float x, float y) { drawPixel(x, y, m_drawColour); }
@@ -133,7 +133,7 @@ void Canvas::drawPixel(float x, float y, const QColor &colour)
     if (!m_surface.rect().contains(at))
         return;
     m_surface.setPixel(at, colour.rgb());
-    m_area->update(QRect(at, QSize(1, 1)));
+    repaint(QRect(at, QSize(1, 1)));
 }
 
 void Canvas::drawLine(float x1, float y1, float x2, float y2, const QColor &colour)
@@ -141,7 +141,21 @@ void Canvas::drawLine(float x1, float y1, float x2, float y2, const QColor &colo
     QPainter painter(&m_surface);
     painter.setPen(QPen(colour, 1));
     painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
-    m_area->update(touched(QRectF(QPointF(x1, y1), QPointF(x2, y2))));
+    repaint(touched(QRectF(QPointF(x1, y1), QPointF(x2, y2))));
+}
+
+// Where a drawing-area pixel is a whole number of screen pixels, the part that
+// changed is repainted alone. At a fractional scale the area's pixels fall
+// across screen pixels, and the toolkit places a part painted alone a screen
+// pixel off from the same part of a whole repaint; there the whole area is
+// repainted, so that the screen always shows what a full repaint shows.
+void Canvas::repaint(const QRect &changed)
+{
+    const qreal scale = m_area->devicePixelRatioF();
+    if (scale == std::floor(scale))
+        m_area->update(changed);
+    else
+        m_area->update();
 }
 
 // The picture is copied into the surface's own memory. Sharing it instead

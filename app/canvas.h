@@ -60,6 +60,8 @@ private:
     friend class Area;
 
     QPointF toArea(QPointF inWindow) const;
+    // Shows the surface again where `changed` (drawing-area pixels) says.
+    void repaint(const QRect &changed);
 
     QImage m_picture;
     QImage m_surface;

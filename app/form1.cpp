@@ -242,26 +242,24 @@ void Form1::walkTimer_Timer()
     scheduleWalk(m_walks.advance(m_state, *this, monotonicSeconds()));
 }
 
-// Wakes the innermost walk when it has something due. What is due already
-// (the first poll of a pause, a step that a nested walk held up) runs once
-// the events pending now are handled: a posted call comes after them, and
-// before the repaint of what the step drew, so that the step, the counter
-// and the swatch reach the screen together.
-void Form1::scheduleWalk(std::optional<double> due)
+// Wakes the innermost walk when it has something due. What is due at once
+// (the count of a step just drawn, a step that a nested walk held up) runs
+// once the events pending now are handled: a posted call comes after them,
+// and before the repaint of what the step drew, so that the step, the
+// counter and the swatch reach the screen together.
+void Form1::scheduleWalk(NextAdvance next)
 {
-    if (!due) {
+    const double wait = next.when == NextAdvance::When::At ? next.at - monotonicSeconds() : 0.0;
+    if (next.when == NextAdvance::When::Never) {
         m_walkTimer.stop();
-        return;
-    }
-    const double wait = *due - monotonicSeconds();
-    if (wait > 0.0) {
+    } else if (wait > 0.0) {
         m_walkTimer.start(static_cast<int>(std::ceil(wait * 1000.0)));
-        return;
+    } else {
+        m_walkTimer.stop();
+        if (!m_advancePosted)
+            QMetaObject::invokeMethod(this, &Form1::walkTimer_Timer, Qt::QueuedConnection);
+        m_advancePosted = true;
     }
-    m_walkTimer.stop();
-    if (!m_advancePosted)
-        QMetaObject::invokeMethod(this, &Form1::walkTimer_Timer, Qt::QueuedConnection);
-    m_advancePosted = true;
 }
 
 void Form1::lblSito_MouseMove() { setLinkLook(HighlightedLinkLook); }

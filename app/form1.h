@@ -14,8 +14,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <optional>
-
 class QLabel;
 
 namespace mandel {
@@ -73,7 +71,7 @@ private:
 
     void setLinkLook(const LinkLook &look);
     void walkTimer_Timer();
-    void scheduleWalk(std::optional<double> due);
+    void scheduleWalk(NextAdvance next);
 
     // WalkView
     float picture1Width() const override;

@@ -3,8 +3,12 @@
 
 #include "app/linklabel.h"
 
+#include "app/pointer.h"
+
 #include <QAccessibleWidget>
 #include <QMouseEvent>
+
+#include <utility>
 
 namespace mandel {
 
@@ -57,12 +61,12 @@ void LinkLabel::mouseMoveEvent(QMouseEvent *) { emit mouseMoved(); }
 
 void LinkLabel::mousePressEvent(QMouseEvent *) { m_pressed = true; }
 
+// A press on the link released over it is a click.
 void LinkLabel::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (!m_pressed || !rect().contains(event->position().toPoint()))
-        return;
-    m_pressed = false;
-    emit clicked();
+    const bool pressed = std::exchange(m_pressed, false);
+    if (pressed && covers(this, positionInWindow(event)))
+        emit clicked();
 }
 
 } // namespace mandel

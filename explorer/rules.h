@@ -125,6 +125,12 @@ double contrastRatio(Rgb a, Rgb b);
 // light backgrounds of the window.
 Rgb readableOn(Rgb background, Rgb wanted);
 
+// The most orbit points that are ever computed: a walk stops at its 100th
+// point, and a picture sample that has not escaped by its 100th step counts
+// as bounded. The colours of the walk and of the pictures agree because
+// both stop here.
+inline constexpr std::int16_t MaxPoints = 100;
+
 // The index into Palette16 that stands for a count of n steps of an orbit that
 // escaped: 1..15, repeating with period 15. Black (index 0) is never used for
 // an escape; it stands only for an orbit that stayed bounded.

@@ -39,7 +39,7 @@ ExplorerState selectPoint(float x, float y, float w, float h)
     return {x, toInt16(y), c.re, c.im};
 }
 
-std::optional<double> WalkStack::click(const ExplorerState &state, WalkView &view, double now)
+NextAdvance WalkStack::click(const ExplorerState &state, WalkView &view, double now)
 {
     view.setSightVisible(false);
     view.restorePicture1();
@@ -61,32 +61,34 @@ std::optional<double> WalkStack::click(const ExplorerState &state, WalkView &vie
         return endInnermost(view, now);
     }
     step(walk, state, view, now);
-    return now;
+    return NextAdvance::atOnce();
 }
 
-std::optional<double> WalkStack::advance(const ExplorerState &state, WalkView &view, double now)
+NextAdvance WalkStack::advance(const ExplorerState &state, WalkView &view, double now)
 {
     if (m_walks.empty())
-        return std::nullopt;
+        return NextAdvance::never();
     Walk &walk = m_walks.back();
-    if (now < walk.pauseEnd) {
-        if (!walk.polled)
-            showCount(walk, view);
-        walk.polled = true;
-        return walk.pauseEnd;
+    if (walk.phase == PausePhase::Stepped) {
+        showCount(walk, view);
+        walk.phase = PausePhase::Showing;
+        if (walk.pauseEnd <= now)
+            walk.pauseEnd = now + m_pauseSeconds;
+        return NextAdvance::atTime(walk.pauseEnd);
     }
+    if (now < walk.pauseEnd)
+        return NextAdvance::atTime(walk.pauseEnd);
     if (escaped(walk) || walk.stepCount == MaxPoints) {
         showOutcome(state, walk.stepCount, escaped(walk), view);
         return endInnermost(view, now);
     }
-    // The next pause runs from when this step was due, not from when the
-    // timer woke, so late wake-ups do not add up over a walk.
-    step(walk, state, view, walk.pauseEnd);
-    return now;
+    const bool stalled = now - walk.pauseEnd > m_pauseSeconds;
+    step(walk, state, view, stalled ? now : walk.pauseEnd);
+    return NextAdvance::atOnce();
 }
 
-// One step of the orbit, then the start of its pause. The first poll of the
-// pause is due at once, after the events already pending.
+// One step of the orbit, then the start of its pause, which ends one pause
+// after `due`. Its count shows at the next advance(), due at once.
 void WalkStack::step(Walk &walk, const ExplorerState &state, WalkView &view, double due) const
 {
     const OrbitStep previous = walk.newest;
@@ -100,23 +102,23 @@ void WalkStack::step(Walk &walk, const ExplorerState &state, WalkView &view, dou
     view.picture1Line(from, to, lineColour);
     ++walk.stepCount;
     walk.pauseEnd = due + m_pauseSeconds;
-    walk.polled = false;
+    walk.phase = PausePhase::Stepped;
 }
 
 // The walk below the one that ended puts its own count back at once. A pause
 // of its own that ran out meanwhile ends now, and its next pause starts when
 // it actually steps.
-std::optional<double> WalkStack::endInnermost(WalkView &view, double now)
+NextAdvance WalkStack::endInnermost(WalkView &view, double now)
 {
     m_walks.pop_back();
     if (m_walks.empty())
-        return std::nullopt;
+        return NextAdvance::never();
     Walk &below = m_walks.back();
     showCount(below, view);
-    below.polled = true;
+    below.phase = PausePhase::Showing;
     if (below.pauseEnd < now)
         below.pauseEnd = now;
-    return below.pauseEnd;
+    return NextAdvance::atTime(below.pauseEnd);
 }
 
 PixelPoint sightPosition(float clickX, std::int16_t clickY)

@@ -19,12 +19,18 @@
 // over the running ones, which wait until it is over, then put their own
 // count back and go on. Nesting costs one Walk on the heap, whatever the
 // depth, and closing is dropping the stack.
+//
+// The pace: each pause ends one StepPause after its step was due, so that
+// timer wake-ups a little late do not add up over a walk. A step that comes
+// more than a whole pause late (the program was stopped or starved) starts
+// its pause afresh, and a count that could not be shown before its pause ran
+// out gets a whole pause from when it is shown: after a stall the walk goes
+// on at its pace and shows every count, instead of catching up.
 #pragma once
 
 #include "explorer/rules.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,22 +73,42 @@ public:
 
 inline constexpr Rgb PointColour{255, 0, 0};
 inline constexpr float PointRadius = 1.0f;
-inline constexpr std::int16_t MaxPoints = 100;
 inline constexpr double StepPause = 0.2; // seconds after every step of a walk
+
+// Where a walk is in the pause after its last step.
+enum class PausePhase : std::uint8_t {
+    Stepped, // the step is drawn; the counter and swatch show its count next
+    Showing, // they show it until the pause ends
+};
 
 // One walk between two of its steps.
 struct Walk {
     float unit = 0.0f;          // pixels per plane unit, fixed at the walk's start
     OrbitStep newest;           // the newest orbit point and its squared modulus r
     std::int16_t stepCount = 1; // the number of the newest point, z1 = c being 1
-    double pauseEnd = 0.0;      // when the pause after the last step is over
-    bool polled = false;        // whether that pause has shown its count yet
+    PausePhase phase = PausePhase::Stepped;
+    double pauseEnd = 0.0; // when the pause after the last step is over
 };
 static_assert(sizeof(Walk) <= 128, "a nested walk must stay cheap");
 
+// When the walks next want advance() called.
+struct NextAdvance {
+    enum class When : std::uint8_t {
+        Never,  // no walk is left
+        AtOnce, // once the events already pending are handled
+        At,     // at the monotonic time `at`
+    };
+    When when = When::Never;
+    double at = 0.0;
+
+    static NextAdvance never() { return {}; }
+    static NextAdvance atOnce() { return {When::AtOnce, 0.0}; }
+    static NextAdvance atTime(double t) { return {When::At, t}; }
+};
+
 // The walks in progress, innermost last. Only the innermost one advances.
-// Times are monotonic seconds; every call that changes the stack returns
-// when advance() is next due, or nothing once no walk is left.
+// Times are monotonic seconds; every call that changes the stack says when
+// advance() is next due.
 class WalkStack
 {
 public:
@@ -91,12 +117,12 @@ public:
 
     // A click on the left canvas: starts a walk over the running ones and
     // takes its immediate escape or its first step at once.
-    std::optional<double> click(const ExplorerState &state, WalkView &view, double now);
+    NextAdvance click(const ExplorerState &state, WalkView &view, double now);
 
     // Whatever is due at `now` for the innermost walk: the count and swatch
-    // at the first poll of its pause, its next step once the pause is over,
-    // or its outcome. Early calls do nothing.
-    std::optional<double> advance(const ExplorerState &state, WalkView &view, double now);
+    // of its last step, its next step once the pause is over, or its
+    // outcome. Early calls do nothing.
+    NextAdvance advance(const ExplorerState &state, WalkView &view, double now);
 
     // Drops every walk; nothing more is drawn.
     void clear() { m_walks.clear(); }
@@ -106,7 +132,7 @@ public:
 
 private:
     void step(Walk &walk, const ExplorerState &state, WalkView &view, double due) const;
-    std::optional<double> endInnermost(WalkView &view, double now);
+    NextAdvance endInnermost(WalkView &view, double now);
 
     std::vector<Walk> m_walks;
     double m_pauseSeconds;

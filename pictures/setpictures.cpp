@@ -88,7 +88,7 @@ struct LaneOrbits {
     const DoubleLanes cImag = {ci, ci, ci, ci};
     LaneOrbits first;
     LaneOrbits second;
-    for (std::int32_t n = 1; n <= MaxEscapeSteps; ++n) {
+    for (std::int32_t n = 1; n <= MaxPoints; ++n) {
         first.step(cReal1, cImag, n);
         second.step(cReal2, cImag, n);
         if (noneAlive(first.alive | second.alive))
@@ -103,7 +103,7 @@ struct LaneOrbits {
     const DoubleLanes cReal = {cr[0], cr[1], cr[2], cr[3]};
     const DoubleLanes cImag = {ci, ci, ci, ci};
     LaneOrbits orbits;
-    for (std::int32_t n = 1; n <= MaxEscapeSteps; ++n) {
+    for (std::int32_t n = 1; n <= MaxPoints; ++n) {
         orbits.step(cReal, cImag, n);
         if (noneAlive(orbits.alive))
             break;
@@ -166,7 +166,7 @@ Escape escapeCount(float cr, float ci)
         const auto m = static_cast<float>(nextX * nextX + nextY * nextY);
         if (m >= 4.0f)
             return {n, true};
-        if (n == MaxEscapeSteps)
+        if (n == MaxPoints)
             return {n, false};
         x = nextX;
         y = nextY;
@@ -197,18 +197,18 @@ SampleCounts::SampleCounts() : m_counts(static_cast<std::size_t>(SampleCount * S
 Escape SampleCounts::at(int j, int k) const
 {
     const std::int16_t n = m_counts[static_cast<std::size_t>(k) * SampleCount + static_cast<std::size_t>(j)];
-    return n == 0 ? Escape{MaxEscapeSteps, false} : Escape{n, true};
+    return n == 0 ? Escape{MaxPoints, false} : Escape{n, true};
 }
 
 namespace {
 
 // Pixel values by the outcome of a sample: index n for a sample that
 // escapes with count n, index 0 for one that does not escape.
-template <typename Pixel, typename Rule> std::array<Pixel, MaxEscapeSteps + 1> byOutcome(Rule rule)
+template <typename Pixel, typename Rule> std::array<Pixel, MaxPoints + 1> byOutcome(Rule rule)
 {
-    std::array<Pixel, MaxEscapeSteps + 1> table{};
-    table[0] = rule(Escape{MaxEscapeSteps, false});
-    for (std::int16_t n = 1; n <= MaxEscapeSteps; ++n)
+    std::array<Pixel, MaxPoints + 1> table{};
+    table[0] = rule(Escape{MaxPoints, false});
+    for (std::int16_t n = 1; n <= MaxPoints; ++n)
         table[static_cast<std::size_t>(n)] = rule(Escape{n, true});
     return table;
 }

@@ -33,7 +33,6 @@
 namespace mandel {
 
 inline constexpr int SampleCount = 396; // samples per row and per column
-inline constexpr std::int16_t MaxEscapeSteps = 100;
 
 // The frame lines of the pictures: the colour picture's top row and left
 // column are dark, its right column light; the grey picture's right column is

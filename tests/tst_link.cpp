@@ -12,14 +12,40 @@
 
 #include <QAccessible>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 using namespace mandel;
 using namespace mandel::test;
+
+namespace {
+
+constexpr int OpenerTimeoutMs = 10000;
+
+// A slow stand-in for xdg-open: it writes down its arguments and where its
+// standard input, output and error lead, then stays until the test lets it
+// go (or half a minute has passed).
+constexpr char SlowOpenerScript[] =
+    "#!/bin/sh\n"
+    "streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+    "printf '%s\\n' \"$#\" \"$1\" \"$streams\" >\"$OPENER_RECORD.part\"\n"
+    "mv \"$OPENER_RECORD.part\" \"$OPENER_RECORD\"\n"
+    "i=0\n"
+    "while [ ! -e \"$OPENER_RELEASE\" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n";
+
+} // namespace
 
 // Stands in for the desktop's browser and remembers what it was asked.
 class PageRecorder : public QObject
@@ -174,6 +200,64 @@ private slots:
         QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
         actions->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(recorder.opened, QList<QUrl>{QUrl(page)});
+    }
+
+    // The program's own opener runs xdg-open with the page as its one
+    // argument and the null device as its standard streams. This process
+    // stands for the program, its output captured through a pipe: while the
+    // opener still runs, the pipe's reader already sees the output end.
+    void openerLeavesTheProgramsOutputAlone()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QFile script(folder.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly) && script.write(SlowOpenerScript) > 0);
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString record = folder.filePath(QStringLiteral("record"));
+        const QString release = folder.filePath(QStringLiteral("release"));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(folder.path()) + ':' + path);
+        qputenv("OPENER_RECORD", QFile::encodeName(record));
+        qputenv("OPENER_RELEASE", QFile::encodeName(release));
+        const auto restore = qScopeGuard([&] {
+            QFile(release).open(QIODevice::WriteOnly);
+            qputenv("PATH", path);
+            initTestCase();
+        });
+
+        int output[2];
+        QVERIFY(::pipe2(output, O_CLOEXEC) == 0);
+        const int savedOut = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+        const int savedErr = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+        QVERIFY(savedOut >= 0 && savedErr >= 0);
+        std::fflush(stdout);
+        ::dup2(output[1], 1);
+        ::dup2(output[1], 2);
+        ::close(output[1]);
+        {
+            const DetachedOpener opener;
+            clickLink();
+        }
+        ::dup2(savedOut, 1);
+        ::dup2(savedErr, 2);
+        ::close(savedOut);
+        ::close(savedErr);
+
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), OpenerTimeoutMs);
+        pollfd end{output[0], POLLIN, 0};
+        const int ready = ::poll(&end, 1, OpenerTimeoutMs);
+        char rest[4096];
+        while (::read(output[0], rest, sizeof rest) > 0) {}
+        ::close(output[0]);
+        QVERIFY2(ready == 1 && (end.revents & POLLHUP), "the opener holds the program's output");
+        QVERIFY(!QFile::exists(release)); // the opener was still running
+
+        QFile recorded(record);
+        QVERIFY(recorded.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString null = QProcess::nullDevice();
+        QCOMPARE(QString::fromUtf8(recorded.readAll()).split(u'\n', Qt::SkipEmptyParts),
+                 (QStringList{"1", pageAddress(QLatin1String(siteAddress)), null, null, null}));
     }
 
     // With nothing to open web addresses the click changes nothing.

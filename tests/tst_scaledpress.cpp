@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Presses on the outermost screen pixels of the left picture, on a display
-// scaled by QT_SCALE_FACTOR (CTest runs this program once per factor). The
+// scaled by QT_SCALE_FACTOR (CTest runs this program once per factor, and it
+// takes the factor as the program does: see app/scalefactor.h). The
 // presses go in as the window system delivers them, at whole screen pixels,
 // so Qt sees window positions of screen / factor: fractions wherever the
 // factor is not whole. Every screen pixel that lies on the drawing area
@@ -11,9 +12,11 @@
 #include "app/canvas.h"
 #include "app/form1.h"
 #include "app/layout.h"
+#include "app/scalefactor.h"
 #include "explorer/rules.h"
 #include "tests/support/windowtest.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QWindow>
@@ -163,5 +166,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestScaledPress)
+int main(int argc, char *argv[])
+{
+    mandel::keepScaleDrawable("tst_scaledpress");
+    QApplication app(argc, argv);
+    TestScaledPress test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_scaledpress.moc"

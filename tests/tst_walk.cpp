@@ -39,6 +39,8 @@ public:
     std::vector<Op> ops;
     Rgb colour1{0, 0, 0};
     Rgb colour2{0, 0, 0};
+    double now = 0.0;                                    // the session's clock
+    std::vector<std::pair<double, std::string>> changes; // of the counter's text, with their times
 
     float picture1Width() const override { return W; }
     float picture1Height() const override { return H; }
@@ -60,7 +62,12 @@ public:
     void picture2Pixel(PixelPoint at, Rgb c) override { ops.push_back({Op::Pixel2, c, at}); }
     void setSightVisible(bool v) override { ops.push_back({Op::Sight, {}, {}, {}, {}, v}); }
     void moveSight(PixelPoint p) override { ops.push_back({Op::MoveSight, {}, p}); }
-    void setStepText(const std::string &t) override { ops.push_back({Op::Text, {}, {}, {}, t}); }
+    void setStepText(const std::string &t) override
+    {
+        ops.push_back({Op::Text, {}, {}, {}, t});
+        if (changes.empty() || changes.back().second != t)
+            changes.emplace_back(now, t);
+    }
     void setSwatch(Rgb c) override { ops.push_back({Op::Swatch, c}); }
 
     std::vector<Op> of(Op::Kind kind) const
@@ -101,12 +108,25 @@ struct Session {
     WalkStack walks{Pause};
     double clock = 1000.0;
     double lateness = 0.0; // how late the timer wakes
+    // One wake-up of the timer, counted from 0, held up by a stall.
+    std::size_t stalledWake = std::numeric_limits<std::size_t>::max();
+    double stall = 0.0;
     std::optional<double> due;
     std::multimap<double, std::function<void()>> input;
     std::vector<double> wakes; // when advance() ran
 
     void press(float x, float y) { state = pressAt(x, y); }
-    void click() { due = walks.click(state, view, clock); }
+    void click()
+    {
+        view.now = clock;
+        schedule(walks.click(state, view, clock));
+    }
+    void schedule(NextAdvance next)
+    {
+        due = next.when == NextAdvance::When::Never    ? std::nullopt
+              : next.when == NextAdvance::When::AtOnce ? std::optional(clock)
+                                                       : std::optional(next.at);
+    }
     void walkFrom(float x, float y)
     {
         press(x, y);
@@ -117,7 +137,8 @@ struct Session {
     void run(double until = std::numeric_limits<double>::infinity())
     {
         for (;;) {
-            const double timer = due ? std::max(*due + lateness, clock) : until;
+            const double late = lateness + (wakes.size() == stalledWake ? stall : 0.0);
+            const double timer = due ? std::max(*due + late, clock) : until;
             const auto next = input.begin();
             if (next != input.end() && next->first <= std::min(timer, until)) {
                 clock = std::max(clock, next->first);
@@ -130,7 +151,8 @@ struct Session {
                 return;
             clock = timer;
             wakes.push_back(clock);
-            due = walks.advance(state, view, clock);
+            view.now = clock;
+            schedule(walks.advance(state, view, clock));
         }
     }
 };
@@ -297,14 +319,47 @@ private slots:
         QCOMPARE(*session.due, 1000.0 + Pause);
     }
 
-    void aPauseThatIsAlreadyOverLeavesTheCounter()
+    // A stall (the program stopped, or starved of the processor) holds up
+    // one wake-up of the timer: a step's, or the one that shows the count of
+    // a step just drawn. Afterwards the walk keeps its pace: every count is
+    // shown, once and for a whole pause, and no two steps are drawn without
+    // a pause between them.
+    void aStallDoesNotRushTheWalk_data()
     {
+        QTest::addColumn<int>("wake"); // wake-ups alternate: a count, a step, a count, ...
+        QTest::addColumn<double>("stall");
+        QTest::newRow("a step 0.25 s late") << 9 << 0.25;
+        QTest::newRow("a step 0.45 s late") << 9 << 0.45;
+        QTest::newRow("a step 3 s late") << 9 << 3.0;
+        QTest::newRow("a count 0.25 s late") << 10 << 0.25;
+        QTest::newRow("a count 3 s late") << 10 << 3.0;
+        QTest::newRow("the last step 0.45 s late") << 195 << 0.45;
+        QTest::newRow("the outcome 0.45 s late") << 197 << 0.45;
+    }
+    void aStallDoesNotRushTheWalk()
+    {
+        QFETCH(int, wake);
+        QFETCH(double, stall);
         Session session;
-        session.walks = WalkStack(0.0);
-        session.walkFrom(397, 198);
+        session.stalledWake = static_cast<std::size_t>(wake);
+        session.stall = stall;
+        session.walkFrom(199, 198);
         session.run();
-        QCOMPARE(session.view.texts(), (std::vector<std::string>{" 0"}));
-        QVERIFY(session.view.of(Op::Swatch).empty());
+
+        std::vector<std::string> wanted{" 0"};
+        for (std::int16_t n = 2; n <= MaxPoints; ++n)
+            wanted.push_back(countText(n));
+        wanted.emplace_back("100");
+        QCOMPARE(session.view.texts(), wanted);
+        const auto &changes = session.view.changes;
+        for (std::size_t i = 1; i + 1 < changes.size(); ++i) {
+            const double shown = changes[i + 1].first - changes[i].first;
+            QVERIFY2(shown >= Pause - 1e-9, qPrintable(QStringLiteral("%1 shown for %2 s")
+                                                           .arg(QString::fromStdString(changes[i].second))
+                                                           .arg(shown)));
+        }
+        // The walk takes its 99 pauses and the stall, and not much more.
+        QVERIFY(session.clock - 1000.0 <= 99 * Pause + stall + Pause + 1e-9);
     }
 
     // Each pause ends 0.2 s after its step was due, so timer wake-ups that
@@ -482,7 +537,8 @@ private slots:
         QCOMPARE(session.walks.depth(), std::size_t(depth));
         session.walks.clear();
         const std::size_t opsAtClose = session.view.ops.size();
-        QVERIFY(!session.walks.advance(session.state, session.view, session.clock + 100.0));
+        QVERIFY(session.walks.advance(session.state, session.view, session.clock + 100.0).when ==
+                NextAdvance::When::Never);
         QCOMPARE(session.view.ops.size(), opsAtClose);
     }
 };

@@ -108,7 +108,12 @@ WalkOutcome walkFrom(QPointF press)
         static_cast<float>(press.x()), static_cast<float>(press.y()), Picture1Width, Picture1Height);
     RecordingView view;
     mandel::WalkStack walks;
-    for (auto due = walks.click(state, view, 0.0); due; due = walks.advance(state, view, *due)) {}
+    double now = 0.0;
+    for (auto next = walks.click(state, view, now); next.when != mandel::NextAdvance::When::Never;
+         next = walks.advance(state, view, now)) {
+        if (next.when == mandel::NextAdvance::When::At)
+            now = next.at;
+    }
     return view.finish();
 }
 

@@ -46,7 +46,8 @@ QString saveScreenshot(ProgramRun &program, const QString &name)
     return program.grabClient().save(file) ? file : QString();
 }
 
-void endProgram(VirtualDisplay &display, std::unique_ptr<ProgramRun> &program)
+void endProgram(VirtualDisplay &display, std::unique_ptr<ProgramRun> &program,
+                const QByteArray &expectedOutput)
 {
     const auto reportFailure = qScopeGuard([&display] {
         if (QTest::currentTestFailed())
@@ -70,7 +71,7 @@ void endProgram(VirtualDisplay &display, std::unique_ptr<ProgramRun> &program)
         QCOMPARE(exit.status, 0);
     }
     const QByteArray printed = run->printed();
-    QVERIFY2(printed.isEmpty(), printed.constData());
+    QVERIFY2(printed == expectedOutput, printed.constData());
 }
 
 } // namespace e2e

@@ -39,7 +39,9 @@ QString outputFolder();
 
 // Ends a test's program the way every test ends it: a screenshot when the
 // test failed, then a close request, after which the program must end with
-// status 0, not crash, and have printed nothing. Reports through QtTest.
-void endProgram(VirtualDisplay &display, std::unique_ptr<ProgramRun> &program);
+// status 0, not crash, and have printed nothing but `expectedOutput`. Reports
+// through QtTest.
+void endProgram(VirtualDisplay &display, std::unique_ptr<ProgramRun> &program,
+                const QByteArray &expectedOutput = {});
 
 } // namespace e2e

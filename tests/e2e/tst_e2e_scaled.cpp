@@ -10,9 +10,13 @@
 #include "expected.h"
 #include "testrun.h"
 
+#include "app/scalefactor.h"
+
+#include <QLibraryInfo>
 #include <QTest>
 
 #include <cmath>
+#include <utility>
 
 using namespace e2e;
 
@@ -62,11 +66,19 @@ private slots:
     void walk();
     void outermostPixels_data();
     void outermostPixels();
+    void drawnWhole_data();
+    void drawnWhole();
 
 private:
-    void start(double scale);
+    // Starts the program asking for `scale`; `shown` is the scale it takes.
+    void start(double scale, double shown = 0.0);
     bool swatchIs(QRgb colour);
+    // The walk that a press on `screenPress` (client pixels) stands for.
+    WalkOutcome outcomeAt(QPoint screenPress) const;
+    // Clicks there and waits until the swatch shows the outcome's colour.
+    bool clickAndWait(QPoint screenPress, const WalkOutcome &outcome);
     double m_scale = 1.0;
+    QByteArray m_expectedOutput; // what the program says about the scale
     VirtualDisplay m_display;
     Desktop &m_desktop = m_display.desktop();
     std::unique_ptr<ProgramRun> m_program;
@@ -79,9 +91,9 @@ void ScaledDisplay::initTestCase()
     QVERIFY2(startDesktop(m_display, options), qPrintable(m_display.problem()));
 }
 
-void ScaledDisplay::start(double scale)
+void ScaledDisplay::start(double scale, double shown)
 {
-    m_scale = scale;
+    m_scale = shown > 0.0 ? shown : scale;
     m_program = programOn(m_display);
     QVERIFY2(m_program->start({QStringLiteral("QT_SCALE_FACTOR=%1").arg(scale)}, StartTimeout),
              qPrintable(m_program->problem()));
@@ -89,7 +101,11 @@ void ScaledDisplay::start(double scale)
     QVERIFY(waitUntil([this] { return swatchIs(Black); }, ShowTimeout, 20));
 }
 
-void ScaledDisplay::cleanup() { endProgram(m_display, m_program); }
+void ScaledDisplay::cleanup()
+{
+    endProgram(m_display, m_program, m_expectedOutput);
+    m_expectedOutput.clear();
+}
 
 bool ScaledDisplay::swatchIs(QRgb colour)
 {
@@ -98,6 +114,24 @@ bool ScaledDisplay::swatchIs(QRgb colour)
     const QRect middle = toScreen(QRectF(inside(Label4Rect)), m_scale).adjusted(3, 3, -3, -3);
     const QImage seen = m_program->grab(middle);
     return !seen.isNull() && countColour(seen, colour) == seen.width() * seen.height();
+}
+
+WalkOutcome ScaledDisplay::outcomeAt(QPoint screenPress) const
+{
+    return walkFrom(QPointF(screenPress) / m_scale - QPointF(Picture1Area.topLeft()));
+}
+
+bool ScaledDisplay::clickAndWait(QPoint screenPress, const WalkOutcome &outcome)
+{
+    m_desktop.movePointer(m_program->clientRect().topLeft() + screenPress);
+    m_desktop.setButton(1, true);
+    m_desktop.setButton(1, false);
+    m_desktop.sync();
+    const bool turned =
+        waitUntil([&] { return swatchIs(outcome.colour); }, outcome.steps * StepSeconds + ShowTimeout, 10);
+    if (!turned)
+        qWarning("the swatch did not turn %s", qPrintable(rgbText(outcome.colour)));
+    return turned;
 }
 
 void ScaledDisplay::clientArea()
@@ -136,23 +170,12 @@ void ScaledDisplay::walk()
     QFETCH(QRgb, colour);
     start(WalkScale);
 
-    const QPointF press(screenPress.x() / m_scale - Picture1Area.left(),
-                        screenPress.y() / m_scale - Picture1Area.top());
-    const WalkOutcome outcome = walkFrom(press);
+    const WalkOutcome outcome = outcomeAt(screenPress);
     QCOMPARE(outcome.steps, steps);
     QCOMPARE(outcome.colour, colour);
     const QPoint whole((QPointF(screenPress) / m_scale).toPoint() - Picture1Area.topLeft());
     QCOMPARE(walkFrom(whole).steps, steps);
-
-    const QRect client = m_program->clientRect();
-    m_desktop.movePointer(client.topLeft() + screenPress);
-    m_desktop.setButton(1, true);
-    m_desktop.setButton(1, false);
-    m_desktop.sync();
-
-    const double timeout = steps * StepSeconds + ShowTimeout;
-    QVERIFY2(waitUntil([&] { return swatchIs(colour); }, timeout, 10),
-             qPrintable(QStringLiteral("the swatch did not turn %1").arg(rgbText(colour))));
+    QVERIFY(clickAndWait(screenPress, outcome));
 
     const QRect right = toScreen(QRectF(Picture2Area), m_scale);
     if (outcome.immediate) {
@@ -224,16 +247,84 @@ void ScaledDisplay::outermostPixels()
     const auto [left, rightmost] = screenSpan(Picture1Area.left(), Picture1Area.width(), scale);
     const auto [top, lowest] = screenSpan(Picture1Area.top(), Picture1Area.height(), scale);
     const QPoint screenPress(right ? rightmost : left, bottom ? lowest : top);
-    const WalkOutcome outcome = walkFrom(
-        QPointF(screenPress.x() / scale - Picture1Area.left(), screenPress.y() / scale - Picture1Area.top()));
+    QVERIFY(clickAndWait(screenPress, outcomeAt(screenPress)));
+}
 
-    m_desktop.movePointer(m_program->clientRect().topLeft() + screenPress);
-    m_desktop.setButton(1, true);
-    m_desktop.setButton(1, false);
-    m_desktop.sync();
-    QVERIFY2(
-        waitUntil([&] { return swatchIs(outcome.colour); }, outcome.steps * StepSeconds + ShowTimeout, 10),
-        qPrintable(QStringLiteral("the swatch did not turn %1").arg(rgbText(outcome.colour))));
+void ScaledDisplay::drawnWhole_data()
+{
+    QTest::addColumn<double>("scale");
+    for (const double scale : {0.5, 0.75, 1.0, 1.25, 1.5, 2.0})
+        QTest::addRow("scale %g", scale) << scale;
+}
+
+// At every scale the window shows both pictures whole and what a walk drew
+// on them: what the screen shows after the walk, painted piece by piece as
+// the walk went, is what a full repaint of the window shows. Where the Qt in
+// use cannot draw a scale below 1, the program takes 1.
+void ScaledDisplay::drawnWhole()
+{
+    QFETCH(double, scale);
+    const double shown =
+        mandel::drawableScaleFactor(QByteArray::number(scale), QLibraryInfo::version()).value_or(scale);
+    start(scale, shown);
+    if (shown != scale) {
+        m_expectedOutput = QStringLiteral("mandelbrot-vorbel: Qt %1 cannot draw a window scaled below 1: "
+                                          "QT_SCALE_FACTOR=%2 is taken as 1\n")
+                               .arg(QLatin1String(qVersion()))
+                               .arg(scale)
+                               .toUtf8();
+    }
+    QVERIFY(std::abs(m_program->clientRect().width() - ClientSize.width() * shown) <= 1.0);
+
+    // An eight-step walk, from the screen pixel nearest (179, 105).
+    const QPoint screenPress = toScreen(QPointF(Picture1Area.topLeft()) + QPointF(179.5, 105.5), shown);
+    QVERIFY(clickAndWait(screenPress, outcomeAt(screenPress)));
+    // The outcome comes a pause after the last count; then nothing changes.
+    const QRect pictures = toScreen(QRectF(Picture1Area.united(Picture2Area)), shown);
+    QImage walked;
+    QVERIFY(waitUntil(
+        [&] {
+            QImage seen = m_program->grab(pictures);
+            return std::exchange(walked, seen) == seen;
+        },
+        ShowTimeout, 300));
+
+    // Both pictures are there, corner to corner: a sample near each corner
+    // of each, where the picture is one colour around it.
+    const struct {
+        QRect area;
+        const QImage &picture;
+    } canvases[] = {{Picture1Area, colourPicture()}, {Picture2Area, greyPicture()}};
+    for (const auto &canvas : canvases) {
+        for (const QPoint at :
+             {QPoint(6, 6), QPoint(canvas.area.width() - 7, 6), QPoint(6, canvas.area.height() - 7),
+              QPoint(canvas.area.width() - 7, canvas.area.height() - 7)}) {
+            const QRgb wanted = canvas.picture.pixel(at);
+            QCOMPARE(countColour(canvas.picture.copy(QRect(at - QPoint(3, 3), QSize(7, 7))), wanted), 49);
+            const QPoint screen = toScreen(QPointF(canvas.area.topLeft() + at) + QPointF(0.5, 0.5), shown);
+            QVERIFY2(
+                walked.pixel(screen - pictures.topLeft()) == wanted,
+                qPrintable(QStringLiteral("(%1, %2) of the canvas at (%3, %4) shows %5, not %6")
+                               .arg(at.x())
+                               .arg(at.y())
+                               .arg(canvas.area.x())
+                               .arg(canvas.area.y())
+                               .arg(rgbText(walked.pixel(screen - pictures.topLeft())), rgbText(wanted))));
+        }
+    }
+
+    // A resize repaints the whole window.
+    const QSize client = m_program->clientRect().size();
+    m_desktop.resize(m_program->window(), client + QSize(20, 20));
+    QVERIFY(
+        waitUntil([&] { return m_program->clientRect().size() == client + QSize(20, 20); }, ShowTimeout, 10));
+    m_desktop.resize(m_program->window(), client);
+    QVERIFY(waitUntil([&] { return m_program->clientRect().size() == client; }, ShowTimeout, 10));
+    QVERIFY(m_desktop.ping(m_program->window(), PingTimeout).has_value());
+    sleepFor(StepSeconds);
+    const QImage repainted = m_program->grab(pictures);
+    QVERIFY2(countDifferences(walked, repainted) == 0,
+             qPrintable(describeDifferences(walked, repainted, pictures.topLeft())));
 }
 
 QTEST_MAIN(ScaledDisplay)

@@ -17,11 +17,17 @@ constexpr double ServerStartTimeout = 20.0;
 constexpr double WindowManagerTimeout = 20.0;
 constexpr int LogLinesReported = 40;
 
-// One line per request: the arguments, separated by tabs.
-constexpr char OpenerScript[] = "#!/bin/sh\n"
-                                "IFS='\t'\n"
-                                "line=\"$*\"\n"
-                                "printf '%s\\n' \"$line\" >>\"$URL_OPENER_RECORD\"\n";
+// One line per request: the arguments, separated by tabs; and beside it,
+// one line per request of where the opener's standard input, output and
+// error lead, separated by tabs.
+constexpr char OpenerScript[] =
+    "#!/bin/sh\n"
+    "IFS='\t'\n"
+    "line=\"$*\"\n"
+    "in=$(readlink /proc/$$/fd/0) out=$(readlink /proc/$$/fd/1)\n"
+    "err=$(readlink /proc/$$/fd/2)\n"
+    "printf '%s\\t%s\\t%s\\n' \"$in\" \"$out\" \"$err\" >>\"$URL_OPENER_RECORD.streams\"\n"
+    "printf '%s\\n' \"$line\" >>\"$URL_OPENER_RECORD\"\n";
 
 // What would tie a program to another display or desktop session, or scale
 // its window.
@@ -145,9 +151,9 @@ QString VirtualDisplay::logFile(const QString &program) const
     return path(QFileInfo(program).fileName() + QStringLiteral(".log"));
 }
 
-QStringList VirtualDisplay::openedAddresses() const
+QStringList VirtualDisplay::recordedLines(const QString &name) const
 {
-    QFile file(path(QStringLiteral("opened")));
+    QFile file(path(name));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
@@ -155,7 +161,15 @@ QStringList VirtualDisplay::openedAddresses() const
     return lines;
 }
 
-void VirtualDisplay::forgetOpened() { QFile::remove(path(QStringLiteral("opened"))); }
+QStringList VirtualDisplay::openedAddresses() const { return recordedLines(QStringLiteral("opened")); }
+
+QStringList VirtualDisplay::openerStreams() const { return recordedLines(QStringLiteral("opened.streams")); }
+
+void VirtualDisplay::forgetOpened()
+{
+    QFile::remove(path(QStringLiteral("opened")));
+    QFile::remove(path(QStringLiteral("opened.streams")));
+}
 
 void VirtualDisplay::printLogs() const
 {

@@ -60,6 +60,9 @@ public:
     // What the stand-in URL opener was asked to open, one request a line
     // (its arguments joined by tabs), in order; and a way to start afresh.
     QStringList openedAddresses() const;
+    // For each request, where the opener's standard input, output and error
+    // led, separated by tabs.
+    QStringList openerStreams() const;
     void forgetOpened();
 
     // Makes the destructor print the last lines of every log, for a failure
@@ -68,6 +71,7 @@ public:
 
 private:
     QString path(const QString &name) const { return m_folder.filePath(name); }
+    QStringList recordedLines(const QString &name) const;
     void printLogs() const;
 
     QTemporaryDir m_folder;
