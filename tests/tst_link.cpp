@@ -244,7 +244,9 @@ private slots:
         ::close(savedOut);
         ::close(savedErr);
 
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), OpenerTimeoutMs);
+        // QTest::qWaitFor rather than QTRY_VERIFY_WITH_TIMEOUT, whose expansion
+        // narrows a count of milliseconds on Qt 6.8 (-Wconversion).
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(record); }, OpenerTimeoutMs));
         pollfd end{output[0], POLLIN, 0};
         const int ready = ::poll(&end, 1, OpenerTimeoutMs);
         char rest[4096];

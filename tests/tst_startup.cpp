@@ -248,8 +248,11 @@ private slots:
         program.setProcessEnvironment(environment({"QT_QPA_PLATFORM=offscreen"}));
         program.start(QStringLiteral(PROGRAM_PATH), arguments);
         QVERIFY(program.waitForStarted(RunTimeoutMs));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            catchesTerminate(program.processId()) || program.state() == QProcess::NotRunning, RunTimeoutMs);
+        // QTest::qWaitFor rather than QTRY_VERIFY_WITH_TIMEOUT, whose expansion
+        // narrows a count of milliseconds on Qt 6.8 (-Wconversion).
+        QVERIFY(QTest::qWaitFor(
+            [&] { return catchesTerminate(program.processId()) || program.state() == QProcess::NotRunning; },
+            RunTimeoutMs));
         program.terminate();
         QVERIFY(program.waitForFinished(RunTimeoutMs));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
