@@ -22,11 +22,13 @@ constexpr int RunTimeoutMs = 20000;
 constexpr int ServerStartTimeoutMs = 20000;
 constexpr char Program[] = "mandelbrot-vorbel: ";
 constexpr char CannotStart[] = "mandelbrot-vorbel: cannot start: ";
-// Qt's last few messages and its fatal one, and the server's reason that the
-// X library writes itself, with an empty line, when the server refuses the
-// connection.
-constexpr qsizetype MostFailureLines = 5;
+// Qt's last three messages and its fatal one, and the server's reason that
+// the X library writes itself, with an empty line, when the server refuses
+// the connection. (How many messages Qt logs before it gives up differs
+// between its versions: Qt 6.8 adds a hint about xcb-cursor.)
+constexpr qsizetype MostReasonLines = 3;
 constexpr qsizetype MostForeignLines = 2;
+constexpr qsizetype MostFailureLines = MostReasonLines + 1 + MostForeignLines;
 
 // One record of an X authority file that matches every display: the server
 // reads it with -auth, and a client that names it in XAUTHORITY gets in.
