@@ -221,7 +221,9 @@ private slots:
         qputenv("OPENER_RECORD", QFile::encodeName(record));
         qputenv("OPENER_RELEASE", QFile::encodeName(release));
         const auto restore = qScopeGuard([&] {
-            QFile(release).open(QIODevice::WriteOnly);
+            // Lets the stand-in opener end now; should the file not be made,
+            // it ends by itself a little later, so the result does not matter.
+            (void)QFile(release).open(QIODevice::WriteOnly);
             qputenv("PATH", path);
             initTestCase();
         });
