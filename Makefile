@@ -7,6 +7,8 @@
 #   make build   the program at build/mandelbrot-vorbel, without the tests
 #   make bench, make test-sanitize, make install PREFIX=..., make package,
 #   make format-check, make tidy, make reuse-lint: see README.md
+#   make test-debian SUITE=trixie   make test and make package in a clean
+#                root of that Debian release (needs root; see README.md)
 # Settings: SITE_ADDRESS=https://host to build for another web site (empty:
 # the default); the builds are the presets of CMakePresets.json.
 
@@ -21,6 +23,10 @@ endif
 ifneq ($(origin PREFIX),undefined)
 override PREFIX := $(value PREFIX)
 export PREFIX
+endif
+ifneq ($(origin SUITE),undefined)
+override SUITE := $(value SUITE)
+export SUITE
 endif
 
 .PHONY: all build run test configure clean
@@ -46,7 +52,7 @@ clean:
 	rm -rf build build-sanitize build-bench
 
 # Further targets; each script does its own set-up.
-.PHONY: bench test-sanitize install package format-check tidy reuse-lint
+.PHONY: bench test-sanitize install package test-debian format-check tidy reuse-lint
 bench:
 	@tools/bench.sh
 
@@ -58,6 +64,9 @@ install: build
 
 package:
 	@tools/package.sh
+
+test-debian:
+	@tools/test-debian.sh
 
 # Source hygiene: every C++ file as clang-format would write it, the core
 # clean under clang-tidy, and every file's licence declared.

@@ -124,9 +124,8 @@ if(NOT drawing MATCHES "<svg [^>]*viewBox=\"0 0 16 16\"" OR NOT drawing MATCHES 
 endif()
 require_file("${PREFIX}/${MANDIR}/man1/${PROGRAM}.1")
 
-# desktop-file-validate says nothing; appstreamcli at most that the id has
-# upper-case letters (the reverse-DNS id is written so on purpose) and that
-# it validated.
+# desktop-file-validate says nothing; appstreamcli finds no error and no
+# warning.
 run_validator("" "${DESKTOP_FILE_VALIDATE}" "${desktop}")
-run_validator("P: ${APP_ID}:[0-9]+: cid-contains-uppercase-letter ${APP_ID}|.*Validation was successful.*"
-              "${APPSTREAMCLI}" validate --pedantic --no-net "${metainfo}")
+set(METAINFO "${metainfo}")
+include("${CMAKE_CURRENT_LIST_DIR}/check-metainfo.cmake")

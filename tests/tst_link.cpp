@@ -221,7 +221,9 @@ private slots:
         qputenv("OPENER_RECORD", QFile::encodeName(record));
         qputenv("OPENER_RELEASE", QFile::encodeName(release));
         const auto restore = qScopeGuard([&] {
-            QFile(release).open(QIODevice::WriteOnly);
+            // Lets the stand-in opener end now; should the file not be made,
+            // it ends by itself a little later, so the result does not matter.
+            (void)QFile(release).open(QIODevice::WriteOnly);
             qputenv("PATH", path);
             initTestCase();
         });
@@ -244,7 +246,9 @@ private slots:
         ::close(savedOut);
         ::close(savedErr);
 
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), OpenerTimeoutMs);
+        // QTest::qWaitFor rather than QTRY_VERIFY_WITH_TIMEOUT, whose expansion
+        // narrows a count of milliseconds on Qt 6.8 (-Wconversion).
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(record); }, OpenerTimeoutMs));
         pollfd end{output[0], POLLIN, 0};
         const int ready = ::poll(&end, 1, OpenerTimeoutMs);
         char rest[4096];

@@ -22,11 +22,13 @@ constexpr int RunTimeoutMs = 20000;
 constexpr int ServerStartTimeoutMs = 20000;
 constexpr char Program[] = "mandelbrot-vorbel: ";
 constexpr char CannotStart[] = "mandelbrot-vorbel: cannot start: ";
-// Qt's last few messages and its fatal one, and the server's reason that the
-// X library writes itself, with an empty line, when the server refuses the
-// connection.
-constexpr qsizetype MostFailureLines = 5;
+// Qt's last three messages and its fatal one, and the server's reason that
+// the X library writes itself, with an empty line, when the server refuses
+// the connection. (How many messages Qt logs before it gives up differs
+// between its versions: Qt 6.8 adds a hint about xcb-cursor.)
+constexpr qsizetype MostReasonLines = 3;
 constexpr qsizetype MostForeignLines = 2;
+constexpr qsizetype MostFailureLines = MostReasonLines + 1 + MostForeignLines;
 
 // One record of an X authority file that matches every display: the server
 // reads it with -auth, and a client that names it in XAUTHORITY gets in.
@@ -248,8 +250,11 @@ private slots:
         program.setProcessEnvironment(environment({"QT_QPA_PLATFORM=offscreen"}));
         program.start(QStringLiteral(PROGRAM_PATH), arguments);
         QVERIFY(program.waitForStarted(RunTimeoutMs));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            catchesTerminate(program.processId()) || program.state() == QProcess::NotRunning, RunTimeoutMs);
+        // QTest::qWaitFor rather than QTRY_VERIFY_WITH_TIMEOUT, whose expansion
+        // narrows a count of milliseconds on Qt 6.8 (-Wconversion).
+        QVERIFY(QTest::qWaitFor(
+            [&] { return catchesTerminate(program.processId()) || program.state() == QProcess::NotRunning; },
+            RunTimeoutMs));
         program.terminate();
         QVERIFY(program.waitForFinished(RunTimeoutMs));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);

@@ -9,9 +9,10 @@
 #            virtual one)
 #   test     build and run every test
 #   check    build, and check the sources and the package
+#   release  make a clean root of another Debian release and enter it
 # Installs as root, or through sudo; otherwise prints the command to run.
 #
-# Usage: tools/setup.sh run|test|check
+# Usage: tools/setup.sh run|test|check|release
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +25,8 @@ case "${1:-run}" in
     ;;
   test) profiles= ;;
   check) profiles=nocheck,pkg.mandelbrot-vorbel.checks ;;
-  *) echo "usage: $0 run|test|check" >&2; exit 2 ;;
+  release) profiles=nocheck,pkg.mandelbrot-vorbel.release ;;
+  *) echo "usage: $0 run|test|check|release" >&2; exit 2 ;;
 esac
 profile_options=()
 [ -n "$profiles" ] && profile_options=(--build-profiles="$profiles")

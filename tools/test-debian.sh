@@ -1,0 +1,242 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+# Proves the program on another Debian release, as a new user would meet it:
+# in a clean root of that release (debootstrap, variant minbase, with make
+# and git added) it clones the commit that this clone has checked out and
+# runs `make test` and `make package` there, with compiler warnings as
+# errors. The root is made from the Debian mirror that this machine's apt
+# already uses, and is kept for the next run in
+# ${DEBIAN_ROOTS:-/var/tmp/mandelbrot-vorbel-roots}/SUITE; each run brings
+# its packages up to date and clones the commit afresh.
+#
+# Everything that mounts runs in a mount and PID namespace of its own: the
+# root's /proc, /sys, /dev/pts, /dev/shm and /tmp are never seen outside it,
+# and they go, with every process left in the root, however the run ends:
+# when this script ends or is stopped (Ctrl+C, TERM, HUP, or even KILL),
+# unshare is killed, and with it the namespace's first process, which ends
+# every other one and unmounts the root.
+#
+# Usage: tools/test-debian.sh   (SUITE=trixie, or another release's name, in
+# the environment; needs root)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+suite=${SUITE:-trixie}
+roots=${DEBIAN_ROOTS:-/var/tmp/mandelbrot-vorbel-roots}
+# The suite becomes a folder and an argument of debootstrap: a plain name.
+if ! [[ $suite =~ ^[a-z][a-z0-9-]*$ ]]; then
+  echo "test-debian: SUITE must be a Debian release's name, such as trixie" >&2
+  exit 2
+fi
+if ! [[ $roots == /* ]]; then
+  echo "test-debian: DEBIAN_ROOTS must be an absolute path" >&2
+  exit 2
+fi
+root=$roots/$suite
+# The packages that debootstrap adds to the minimal base; a root made with
+# another list is made again.
+include=make,git
+
+# The run itself, inside the namespaces that unshare makes below: this
+# script is the first process (PID 1) there.
+in_namespace() {
+  local mirror=$1 clone=$2 commit=$3 unchecked_dates=$4 started=$SECONDS
+  # What is mounted in the root, in order; the exit trap reads it after
+  # this function's own variables are gone.
+  mounted=()
+
+  cleanup() {
+    local status=$? i
+    trap - EXIT INT TERM HUP
+    # Only PID 1 of the namespace may do this: kill -1 then reaches every
+    # other process in the namespace (a test server left behind, say), and
+    # nothing outside it.
+    if [ "$$" -eq 1 ]; then
+      kill -KILL -1 2>/dev/null || true
+    fi
+    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+      umount "${mounted[i]}" 2>/dev/null || umount --lazy "${mounted[i]}" || true
+    done
+    exit "$status"
+  }
+  trap cleanup EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM HUP
+
+  # A long command runs in the background while the script waits for it, so
+  # that a signal is handled at once rather than once the command has ended.
+  run() {
+    "$@" &
+    wait "$!"
+  }
+
+  mount_in_root() {
+    local type=$1 options=$2 where=$root/$3
+    mount -t "$type" -o "$options" "$type" "$where"
+    mounted+=("$where")
+  }
+
+  # Nothing may still be mounted inside a folder that is removed.
+  remove_tree() {
+    local inside
+    inside=$(findmnt --list --noheadings --output TARGET |
+      awk -v dir="$1" '$0 == dir || index($0, dir "/") == 1')
+    if [ -n "$inside" ]; then
+      echo "test-debian: $1 is left alone: something is still mounted in it:" >&2
+      echo "$inside" >&2
+      exit 1
+    fi
+    rm -rf --one-file-system "$1"
+  }
+
+  local stamp="suite=$suite mirror=$mirror include=$include"
+  if [ ! -f "$root/.mandelbrot-vorbel-root" ] || [ "$(cat "$root/.mandelbrot-vorbel-root")" != "$stamp" ]; then
+    # A root without its stamp was left half made, or made from another
+    # mirror or package list: it is made again, in a folder of its own that
+    # takes the root's place only once debootstrap has finished.
+    echo "test-debian: making a clean $suite root in $root from $mirror"
+    remove_tree "$root.new"
+    # debootstrap knows the released suites by name; a newer one (testing)
+    # is made the way unstable is.
+    local script=()
+    if [ ! -e "/usr/share/debootstrap/scripts/$suite" ]; then
+      script=(/usr/share/debootstrap/scripts/sid)
+    fi
+    mkdir -p "$roots"
+    if ! run debootstrap --variant=minbase --include="$include" "$suite" "$root.new" "$mirror" "${script[@]}" \
+      >"$roots/$suite.debootstrap.log" 2>&1; then
+      tail -n 30 "$roots/$suite.debootstrap.log" >&2
+      echo "test-debian: debootstrap failed; its log is $roots/$suite.debootstrap.log" >&2
+      exit 1
+    fi
+    remove_tree "$root"
+    mv "$root.new" "$root"
+    printf '%s\n' "$stamp" >"$root/.mandelbrot-vorbel-root"
+  else
+    echo "test-debian: reusing the $suite root in $root"
+  fi
+
+  mount_in_root proc nosuid,nodev,noexec proc
+  mount_in_root sysfs ro,nosuid,nodev,noexec sys
+  mount_in_root devpts newinstance,ptmxmode=0666,mode=0620,gid=5 dev/pts
+  mount_in_root tmpfs nosuid,nodev,mode=1777 dev/shm
+  mount_in_root tmpfs nosuid,nodev,mode=1777 tmp
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # The root's apt judges the mirror's release files as this machine's apt
+  # does (a mirror that serves a fixed date has release files that are out
+  # of date on purpose).
+  local apt_dates=$root/etc/apt/apt.conf.d/50mandelbrot-vorbel-mirror-dates option
+  rm -f "$apt_dates"
+  for option in $unchecked_dates; do
+    printf '%s "false";\n' "$option" >>"$apt_dates"
+  done
+
+  # The commit alone, in a fresh clone where a new user would have it.
+  local work=$root/root/mandelbrot-vorbel
+  remove_tree "$work"
+  git init --quiet "$work"
+  git -C "$clone" push --quiet "$work" "$commit:refs/heads/check"
+  git -C "$work" checkout --quiet check
+
+  echo "test-debian: $suite, commit $commit: make test and make package"
+  run chroot "$root" /usr/bin/env -i \
+    HOME=/root LANG=C.UTF-8 TERM=dumb CI=true DEBIAN_FRONTEND=noninteractive \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    bash -euo pipefail -c '
+      # A run that was stopped may have left a package half installed.
+      dpkg --configure -a
+      apt-get update -q
+      apt-get dist-upgrade -y -q
+      cd /root/mandelbrot-vorbel
+      make test
+      make package' 9>&-
+  echo "test-debian: $suite passed: make test and make package, commit $commit ($((SECONDS - started)) s)"
+}
+
+if [ "${MANDELBROT_VORBEL_IN_NAMESPACE:-}" = 1 ]; then
+  in_namespace "$@"
+  exit
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "test-debian: making and entering a Debian root needs root: run it as root or with sudo" >&2
+  exit 1
+fi
+tools/setup.sh release
+
+# The mirror that serves this machine's own release, from apt's sources in
+# either format (deb822 .sources files, one-line .list files).
+codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+mirror=$({
+  shopt -s nullglob
+  for file in /etc/apt/sources.list.d/*.sources; do
+    # A stanza's fields; a blank line ends it.
+    awk -v codename="$codename" '
+      function flush() {
+        if (types ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " codename " ")) { split(uris, u, " "); print u[1] }
+        types = suites = uris = ""
+      }
+      /^[ \t]*$/ { flush(); next }
+      /^#/ { next }
+      tolower($1) == "types:" { $1 = ""; types = $0 }
+      tolower($1) == "suites:" { $1 = ""; suites = $0 }
+      tolower($1) == "uris:" { $1 = ""; uris = $0 }
+      END { flush() }' "$file"
+  done
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$file" ] || continue
+    # deb [options] URI suite components
+    awk -v codename="$codename" '
+      $1 == "deb" {
+        i = 2
+        if ($i ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
+        if ($(i + 1) == codename) print $i
+      }' "$file"
+  done
+} | awk 'NR == 1')
+mirror=${mirror%% *}
+if [ -z "$mirror" ]; then
+  echo "test-debian: apt's sources name no Debian mirror for this machine's release ($codename)" >&2
+  exit 1
+fi
+
+# The checks of a release file's dates that this machine's apt leaves out
+# (Check-Valid-Until, Check-Date); the root's apt leaves out the same.
+unchecked_dates=
+for option in Acquire::Check-Valid-Until Acquire::Check-Date; do
+  case $(apt-config dump --no-empty --format '%v%n' "$option" | awk 'NR == 1') in
+    false | no | off | 0) unchecked_dates+="$option " ;;
+  esac
+done
+
+clone=$(git rev-parse --show-toplevel)
+commit=$(git rev-parse HEAD)
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  echo "test-debian: note: the changes not yet committed are not part of the check"
+fi
+
+case $roots/ in
+  "$clone"/*) echo "test-debian: the roots must be kept outside the clone, not in $roots" >&2; exit 2 ;;
+esac
+mkdir -p "$roots"
+# One run at a time in each root; another run waits for it.
+exec 9>"$roots/$suite.lock"
+if ! flock --nonblock 9; then
+  echo "test-debian: another run is using the $suite root; waiting for it"
+  flock 9
+fi
+
+# unshare waits for the namespace's first process, which it ends (TERM)
+# when it is killed itself; it is killed when this script is stopped, and,
+# through setpriv, when this script is killed.
+status=0
+MANDELBROT_VORBEL_IN_NAMESPACE=1 SUITE=$suite DEBIAN_ROOTS=$roots \
+  setpriv --pdeathsig KILL \
+  unshare --mount --propagation private --pid --fork --kill-child=TERM \
+  "$PWD/tools/test-debian.sh" "$mirror" "$clone" "$commit" "$unchecked_dates" </dev/null &
+namespace=$!
+trap 'kill -KILL "$namespace" 2>/dev/null || true' INT TERM HUP
+wait "$namespace" || status=$?
+exit "$status"
