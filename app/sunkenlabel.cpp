@@ -20,7 +20,12 @@ void SunkenLabel::setBackground(const QColor &colour)
     if (colour == m_background)
         return;
     m_background = colour;
-    update(contentsRect());
+    // On a scaled display the style draws the border in thinner lines that
+    // let the background show between them, so there all of it changes.
+    if (devicePixelRatioF() == 1.0)
+        update(contentsRect());
+    else
+        update();
 }
 
 void SunkenLabel::paintEvent(QPaintEvent *event)

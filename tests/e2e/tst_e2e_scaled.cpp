@@ -259,7 +259,8 @@ void ScaledDisplay::drawnWhole_data()
 
 // At every scale the window shows both pictures whole and what a walk drew
 // on them: what the screen shows after the walk, painted piece by piece as
-// the walk went, is what a full repaint of the window shows. Where the Qt in
+// the walk went (the pictures, the counter, the swatch), is what a full
+// repaint of the window shows. Where the Qt in
 // use cannot draw a scale below 1, the program takes 1.
 void ScaledDisplay::drawnWhole()
 {
@@ -280,11 +281,11 @@ void ScaledDisplay::drawnWhole()
     const QPoint screenPress = toScreen(QPointF(Picture1Area.topLeft()) + QPointF(179.5, 105.5), shown);
     QVERIFY(clickAndWait(screenPress, outcomeAt(screenPress)));
     // The outcome comes a pause after the last count; then nothing changes.
-    const QRect pictures = toScreen(QRectF(Picture1Area.united(Picture2Area)), shown);
+    const QRect client(QPoint(0, 0), m_program->clientRect().size());
     QImage walked;
     QVERIFY(waitUntil(
         [&] {
-            QImage seen = m_program->grab(pictures);
+            QImage seen = m_program->grab(client);
             return std::exchange(walked, seen) == seen;
         },
         ShowTimeout, 300));
@@ -302,29 +303,28 @@ void ScaledDisplay::drawnWhole()
             const QRgb wanted = canvas.picture.pixel(at);
             QCOMPARE(countColour(canvas.picture.copy(QRect(at - QPoint(3, 3), QSize(7, 7))), wanted), 49);
             const QPoint screen = toScreen(QPointF(canvas.area.topLeft() + at) + QPointF(0.5, 0.5), shown);
-            QVERIFY2(
-                walked.pixel(screen - pictures.topLeft()) == wanted,
-                qPrintable(QStringLiteral("(%1, %2) of the canvas at (%3, %4) shows %5, not %6")
-                               .arg(at.x())
-                               .arg(at.y())
-                               .arg(canvas.area.x())
-                               .arg(canvas.area.y())
-                               .arg(rgbText(walked.pixel(screen - pictures.topLeft())), rgbText(wanted))));
+            QVERIFY2(walked.pixel(screen) == wanted,
+                     qPrintable(QStringLiteral("(%1, %2) of the canvas at (%3, %4) shows %5, not %6")
+                                    .arg(at.x())
+                                    .arg(at.y())
+                                    .arg(canvas.area.x())
+                                    .arg(canvas.area.y())
+                                    .arg(rgbText(walked.pixel(screen)), rgbText(wanted))));
         }
     }
 
     // A resize repaints the whole window.
-    const QSize client = m_program->clientRect().size();
-    m_desktop.resize(m_program->window(), client + QSize(20, 20));
+    const QSize size = client.size();
+    m_desktop.resize(m_program->window(), size + QSize(20, 20));
     QVERIFY(
-        waitUntil([&] { return m_program->clientRect().size() == client + QSize(20, 20); }, ShowTimeout, 10));
-    m_desktop.resize(m_program->window(), client);
-    QVERIFY(waitUntil([&] { return m_program->clientRect().size() == client; }, ShowTimeout, 10));
+        waitUntil([&] { return m_program->clientRect().size() == size + QSize(20, 20); }, ShowTimeout, 10));
+    m_desktop.resize(m_program->window(), size);
+    QVERIFY(waitUntil([&] { return m_program->clientRect().size() == size; }, ShowTimeout, 10));
     QVERIFY(m_desktop.ping(m_program->window(), PingTimeout).has_value());
     sleepFor(StepSeconds);
-    const QImage repainted = m_program->grab(pictures);
+    const QImage repainted = m_program->grab(client);
     QVERIFY2(countDifferences(walked, repainted) == 0,
-             qPrintable(describeDifferences(walked, repainted, pictures.topLeft())));
+             qPrintable(describeDifferences(walked, repainted, QPoint(0, 0))));
 }
 
 QTEST_MAIN(ScaledDisplay)
