@@ -33,7 +33,9 @@ void SunkenLabel::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.fillRect(event->rect(), m_background);
     const QRect inside = contentsRect();
-    if (!inside.contains(event->rect()))
+    // On a scaled display a screen pixel at the edge of the inside can hold
+    // some of the border too: the border goes back over it.
+    if (devicePixelRatioF() != 1.0 || !inside.contains(event->rect()))
         drawFrame(&painter);
     if (text().isEmpty())
         return;
