@@ -122,7 +122,7 @@ void Canvas::drawCircle(float centreX, float centreY, float radius)
     painter.setPen(QPen(m_drawColour, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(QPointF(centreX, centreY), radius, radius);
-    repaint(touched({centreX - radius, centreY - radius, 2 * radius, 2 * radius}));
+    updateArea(touched({centreX - radius, centreY - radius, 2 * radius, 2 * radius}));
 }
 
 void Canvas::drawPixel(float x, float y) { drawPixel(x, y, m_drawColour); }
@@ -133,7 +133,7 @@ void Canvas::drawPixel(float x, float y, const QColor &colour)
     if (!m_surface.rect().contains(at))
         return;
     m_surface.setPixel(at, colour.rgb());
-    repaint(QRect(at, QSize(1, 1)));
+    updateArea(QRect(at, QSize(1, 1)));
 }
 
 void Canvas::drawLine(float x1, float y1, float x2, float y2, const QColor &colour)
@@ -141,7 +141,7 @@ void Canvas::drawLine(float x1, float y1, float x2, float y2, const QColor &colo
     QPainter painter(&m_surface);
     painter.setPen(QPen(colour, 1));
     painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
-    repaint(touched(QRectF(QPointF(x1, y1), QPointF(x2, y2))));
+    updateArea(touched(QRectF(QPointF(x1, y1), QPointF(x2, y2))));
 }
 
 // Where a drawing-area pixel is a whole number of screen pixels, the part that
@@ -149,7 +149,7 @@ void Canvas::drawLine(float x1, float y1, float x2, float y2, const QColor &colo
 // across screen pixels, and the toolkit places a part painted alone a screen
 // pixel off from the same part of a whole repaint; there the whole area is
 // repainted, so that the screen always shows what a full repaint shows.
-void Canvas::repaint(const QRect &changed)
+void Canvas::updateArea(const QRect &changed)
 {
     const qreal scale = m_area->devicePixelRatioF();
     if (scale == std::floor(scale))

@@ -61,7 +61,7 @@ private:
 
     QPointF toArea(QPointF inWindow) const;
     // Shows the surface again where `changed` (drawing-area pixels) says.
-    void repaint(const QRect &changed);
+    void updateArea(const QRect &changed);
 
     QImage m_picture;
     QImage m_surface;

@@ -72,6 +72,8 @@ NextAdvance WalkStack::advance(const ExplorerState &state, WalkView &view, doubl
     if (walk.phase == PausePhase::Stepped) {
         showCount(walk, view);
         walk.phase = PausePhase::Showing;
+        // A stall kept the count from view until its pause was over: it
+        // gets a whole pause of its own.
         if (walk.pauseEnd <= now)
             walk.pauseEnd = now + m_pauseSeconds;
         return NextAdvance::atTime(walk.pauseEnd);
@@ -82,6 +84,8 @@ NextAdvance WalkStack::advance(const ExplorerState &state, WalkView &view, doubl
         showOutcome(state, walk.stepCount, escaped(walk), view);
         return endInnermost(view, now);
     }
+    // A little late, the next pause still ends a pause after this step was
+    // due; more than a pause late, it runs from now.
     const bool stalled = now - walk.pauseEnd > m_pauseSeconds;
     step(walk, state, view, stalled ? now : walk.pauseEnd);
     return NextAdvance::atOnce();
