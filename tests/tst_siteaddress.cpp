@@ -28,22 +28,39 @@ struct Run {
     QString output;
 };
 
+// How CMake's output reaches the reader: a plain pipe, or, as make tells its
+// children when its own output is a terminal, a terminal, where CMake colours
+// its messages.
+enum class Output { Pipe, Terminal };
+
 // Runs CMake with SITE_ADDRESS set to `address` in its environment, or
-// absent from it.
-Run runCMake(const QStringList &arguments, const std::optional<QString> &address)
+// absent from it. The output is read for its words: any colouring is left
+// out.
+Run runCMake(const QStringList &arguments, const std::optional<QString> &address,
+             Output output = Output::Pipe)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("SITE_ADDRESS"));
     if (address)
         environment.insert(QStringLiteral("SITE_ADDRESS"), *address);
+    for (const QString &variable :
+         {QStringLiteral("MAKE_TERMOUT"), QStringLiteral("MAKE_TERMERR"), QStringLiteral("CLICOLOR_FORCE")}) {
+        if (output == Output::Terminal)
+            environment.insert(variable, variable == QLatin1String("CLICOLOR_FORCE")
+                                             ? QStringLiteral("1")
+                                             : QStringLiteral("/dev/tty"));
+        else
+            environment.remove(variable);
+    }
     QProcess cmake;
     cmake.setProcessEnvironment(environment);
     cmake.setProcessChannelMode(QProcess::MergedChannels);
     cmake.start(QStringLiteral(CMAKE_COMMAND), arguments);
     if (!cmake.waitForFinished(CMakeTimeoutMs))
         return {};
+    static const QRegularExpression colouring(QStringLiteral("\\x1b\\[[0-9;]*m"));
     return {cmake.exitStatus() == QProcess::NormalExit ? cmake.exitCode() : -1,
-            QString::fromLocal8Bit(cmake.readAll())};
+            QString::fromLocal8Bit(cmake.readAll()).remove(colouring)};
 }
 
 // The value of SITE_ADDRESS in a build folder's cache, if it has one.
@@ -62,6 +79,8 @@ std::optional<QString> cachedAddress(const QString &buildDir)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Output)
 
 class TestSiteAddress : public QObject
 {
@@ -168,8 +187,16 @@ private slots:
     // A whole configuration: a rejected value stops it with the address's
     // message first and is not kept; the next plain configuration takes the
     // last good value, and an empty one the default.
+    void configurationKeepsTheLastGoodAddress_data()
+    {
+        QTest::addColumn<Output>("output");
+        QTest::newRow("pipe") << Output::Pipe;
+        QTest::newRow("terminal") << Output::Terminal;
+    }
+
     void configurationKeepsTheLastGoodAddress()
     {
+        QFETCH(Output, output);
         QTemporaryDir build;
         QVERIFY(build.isValid());
         const QStringList configure{QStringLiteral("-S"),
@@ -183,14 +210,14 @@ private slots:
         const QString bad = QStringLiteral("https://a b");
 
         const auto rejects = [&](const QString &address) {
-            const Run run = runCMake(configure, address);
+            const Run run = runCMake(configure, address, output);
             QVERIFY2(run.status > 0, qPrintable(run.output));
             QVERIFY2(run.output.startsWith(QStringLiteral("CMake Error")), qPrintable(run.output));
             QVERIFY2(run.output.contains(QStringLiteral("SITE_ADDRESS \"%1\"").arg(address)),
                      qPrintable(run.output));
         };
         const auto accepts = [&](const std::optional<QString> &address, const QString &kept) {
-            const Run run = runCMake(configure, address);
+            const Run run = runCMake(configure, address, output);
             QVERIFY2(run.status == 0, qPrintable(run.output));
             QCOMPARE(cachedAddress(build.path()), std::optional<QString>(kept));
             QFile header(build.path() + QStringLiteral("/app/generated/app/config.h"));
