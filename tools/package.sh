@@ -15,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/setup.sh check
+tools/setup.sh package
 out=build/package
 name=$(dpkg-parsechangelog -S Source)
 version=$(dpkg-parsechangelog -S Version)
@@ -28,6 +28,11 @@ git ls-files -z --cached --others --exclude-standard |
   tar --extract --file=- --directory="$out/$name-$version"
 
 export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS-nocheck}
+# Under CI compiler warnings are errors here too, through the flags that
+# dpkg-buildflags adds for the one who builds.
+if [ -n "${CI:-}" ]; then
+  export DEB_CXXFLAGS_APPEND="${DEB_CXXFLAGS_APPEND:+$DEB_CXXFLAGS_APPEND }-Werror"
+fi
 (cd "$out/$name-$version" && dpkg-buildpackage -us -uc -b) >"$out/build.log" 2>&1 ||
   { tail -n 60 "$out/build.log" >&2; echo "package: the build failed; its log is $out/build.log" >&2; exit 1; }
 

@@ -8,11 +8,12 @@
 #   run      build and run from the build tree (and, without a display, on a
 #            virtual one)
 #   test     build and run every test
-#   check    build, and check the sources and the package
+#   check    build, and check the sources (format, clang-tidy, licences)
+#   package  build the Debian package and check it (lintian, hardening)
 #   release  make a clean root of another Debian release and enter it
 # Installs as root, or through sudo; otherwise prints the command to run.
 #
-# Usage: tools/setup.sh run|test|check|release
+# Usage: tools/setup.sh run|test|check|package|release
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,8 +26,9 @@ case "${1:-run}" in
     ;;
   test) profiles= ;;
   check) profiles=nocheck,pkg.mandelbrot-vorbel.checks ;;
+  package) profiles=nocheck,pkg.mandelbrot-vorbel.package ;;
   release) profiles=nocheck,pkg.mandelbrot-vorbel.release ;;
-  *) echo "usage: $0 run|test|check|release" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|check|package|release" >&2; exit 2 ;;
 esac
 profile_options=()
 [ -n "$profiles" ] && profile_options=(--build-profiles="$profiles")
@@ -37,7 +39,11 @@ if command -v dpkg-checkbuilddeps >/dev/null 2>&1; then
   if report=$(dpkg-checkbuilddeps ${profiles:+-P "$profiles"} debian/control 2>&1); then
     exit 0
   fi
-  missing=${report#*: Unmet build dependencies: }
+  # "dpkg-checkbuilddeps: error: Unmet build dependencies: A B" (the word's
+  # case differs between releases): what is missing is a list to install,
+  # not an error of the set-up.
+  missing=$(sed -n -E 's/^.*[Uu]nmet build dependencies: //p' <<<"$report")
+  [ -n "$missing" ] || missing=$report
 else
   missing="dpkg-dev and the build dependencies of debian/control"
 fi
