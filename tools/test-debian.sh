@@ -2,42 +2,67 @@
 # SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-# Proves the program on another Debian release, as a new user would meet it:
-# in a clean root of that release (debootstrap, variant minbase, with make
-# and git added) it clones the commit that this clone has checked out and
-# runs `make test` and `make package` there, with compiler warnings as
-# errors. The root is made from the Debian mirror that this machine's apt
-# already uses, and is kept for the next run in
-# ${DEBIAN_ROOTS:-/var/tmp/mandelbrot-vorbel-roots}/SUITE; each run brings
-# its packages up to date and clones the commit afresh.
+# Proves the program on a Debian release, as a new user meets it: in a clean
+# root of that release (debootstrap, variant minbase, with make and git
+# added) it clones the commit that this clone has checked out and types the
+# README's commands there in a terminal with no locale set
+# (tools/newcomer.sh), with compiler warnings as errors.
+#
+# The pristine root is made from the Debian mirror that this machine's apt
+# already uses and kept, stamped, in
+# ${DEBIAN_ROOTS:-/var/tmp/mandelbrot-vorbel-roots}/SUITE-ARCH, and made
+# again when its stamp is missing or differs, or when it is older than
+# RootDays days. Every run works in a throwaway overlay of it, so nothing
+# that an earlier run installed is left: a package missing from
+# debian/control fails every run. Only the downloaded packages and apt's
+# lists are kept between runs, in SUITE-ARCH.cache.
 #
 # Everything that mounts runs in a mount and PID namespace of its own: the
-# root's /proc, /sys, /dev/pts, /dev/shm and /tmp are never seen outside it,
-# and they go, with every process left in the root, however the run ends:
-# when this script ends or is stopped (Ctrl+C, TERM, HUP, or even KILL),
-# unshare is killed, and with it the namespace's first process, which ends
-# every other one and unmounts the root.
+# overlay and the root's /proc, /sys, /dev/pts, /dev/shm and /tmp are never
+# seen outside it, and they go, with every process left in the root, however
+# the run ends: when this script ends or is stopped (Ctrl+C, TERM, HUP, or
+# even KILL), unshare is killed, and with it the namespace's first process,
+# which ends every other one and unmounts the root.
 #
-# Usage: tools/test-debian.sh   (SUITE=trixie, or another release's name, in
-# the environment; needs root)
+# Usage: tools/test-debian.sh, with in the environment
+#   SUITE   the release's name (trixie, bookworm, forky; default trixie)
+#   ARCH    its architecture (default this machine's; i386 runs natively on
+#           amd64)
+#   CHECKS  what tools/newcomer.sh does there (default "run test package")
+# It needs root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 suite=${SUITE:-trixie}
+arch=${ARCH:-$(dpkg --print-architecture)}
+checks=${CHECKS:-run test package}
 roots=${DEBIAN_ROOTS:-/var/tmp/mandelbrot-vorbel-roots}
-# The suite becomes a folder and an argument of debootstrap: a plain name.
+# The suite and the architecture become a folder and arguments of
+# debootstrap, the checks arguments of a script: plain words.
 if ! [[ $suite =~ ^[a-z][a-z0-9-]*$ ]]; then
   echo "test-debian: SUITE must be a Debian release's name, such as trixie" >&2
+  exit 2
+fi
+if ! [[ $arch =~ ^[a-z][a-z0-9]*$ ]]; then
+  echo "test-debian: ARCH must be a Debian architecture's name, such as i386" >&2
+  exit 2
+fi
+if ! [[ $checks =~ ^[a-z0-9-]+( [a-z0-9-]+)*$ ]]; then
+  echo "test-debian: CHECKS must be words such as \"run test package\"" >&2
   exit 2
 fi
 if ! [[ $roots == /* ]]; then
   echo "test-debian: DEBIAN_ROOTS must be an absolute path" >&2
   exit 2
 fi
-root=$roots/$suite
+name=$suite-$arch
+root=$roots/$name
 # The packages that debootstrap adds to the minimal base; a root made with
 # another list is made again.
 include=make,git
+# A pristine root older than this is made again, so that bringing it up to
+# date stays a small part of each run.
+RootDays=30
 
 # The run itself, inside the namespaces that unshare makes below: this
 # script is the first process (PID 1) there.
@@ -46,6 +71,8 @@ in_namespace() {
   # What is mounted in the root, in order; the exit trap reads it after
   # this function's own variables are gone.
   mounted=()
+  # The run's throwaway folder, removed once nothing is mounted in it.
+  remove_after=
 
   cleanup() {
     local status=$? i
@@ -59,6 +86,9 @@ in_namespace() {
     for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
       umount "${mounted[i]}" 2>/dev/null || umount --lazy "${mounted[i]}" || true
     done
+    if [ -n "$remove_after" ]; then
+      remove_tree "$remove_after" || true
+    fi
     exit "$status"
   }
   trap cleanup EXIT
@@ -86,17 +116,19 @@ in_namespace() {
     if [ -n "$inside" ]; then
       echo "test-debian: $1 is left alone: something is still mounted in it:" >&2
       echo "$inside" >&2
-      exit 1
+      return 1
     fi
     rm -rf --one-file-system "$1"
   }
 
-  local stamp="suite=$suite mirror=$mirror include=$include"
-  if [ ! -f "$root/.mandelbrot-vorbel-root" ] || [ "$(cat "$root/.mandelbrot-vorbel-root")" != "$stamp" ]; then
+  local stamp="suite=$suite arch=$arch mirror=$mirror include=$include"
+  local stamp_file=$root/.mandelbrot-vorbel-root
+  if [ ! -f "$stamp_file" ] || [ "$(cat "$stamp_file")" != "$stamp" ] ||
+    [ -n "$(find "$stamp_file" -mtime "+$RootDays")" ]; then
     # A root without its stamp was left half made, or made from another
     # mirror or package list: it is made again, in a folder of its own that
     # takes the root's place only once debootstrap has finished.
-    echo "test-debian: making a clean $suite root in $root from $mirror"
+    echo "test-debian: making a clean $suite $arch root in $root from $mirror"
     remove_tree "$root.new"
     # debootstrap knows the released suites by name; a newer one (testing)
     # is made the way unstable is.
@@ -105,22 +137,44 @@ in_namespace() {
       script=(/usr/share/debootstrap/scripts/sid)
     fi
     mkdir -p "$roots"
-    if ! run debootstrap --variant=minbase --include="$include" "$suite" "$root.new" "$mirror" "${script[@]}" \
-      >"$roots/$suite.debootstrap.log" 2>&1; then
-      tail -n 30 "$roots/$suite.debootstrap.log" >&2
-      echo "test-debian: debootstrap failed; its log is $roots/$suite.debootstrap.log" >&2
+    if ! run debootstrap --variant=minbase --arch="$arch" --include="$include" "$suite" "$root.new" "$mirror" \
+      "${script[@]}" >"$roots/$name.debootstrap.log" 2>&1; then
+      tail -n 30 "$roots/$name.debootstrap.log" >&2
+      echo "test-debian: debootstrap failed; its log is $roots/$name.debootstrap.log" >&2
       exit 1
     fi
     remove_tree "$root"
     mv "$root.new" "$root"
-    printf '%s\n' "$stamp" >"$root/.mandelbrot-vorbel-root"
+    printf '%s\n' "$stamp" >"$stamp_file"
   else
-    echo "test-debian: reusing the $suite root in $root"
+    echo "test-debian: a throwaway copy of the pristine $suite $arch root in $root"
   fi
+
+  # The run's own root: the pristine one with every change written beside
+  # it, and thrown away at the end. A run that was killed left its folder.
+  local run_dir=$roots/$name.run
+  remove_tree "$run_dir"
+  mkdir -p "$run_dir/changes" "$run_dir/overlay-work" "$run_dir/root"
+  mount -t overlay overlay -o "lowerdir=$root,upperdir=$run_dir/changes,workdir=$run_dir/overlay-work" \
+    "$run_dir/root"
+  mounted+=("$run_dir/root")
+  remove_after=$run_dir
+  root=$run_dir/root
+
+  # What apt downloads is kept for the next run.
+  local cache=$roots/$name.cache
+  mkdir -p "$cache/archives/partial" "$cache/lists/partial"
+  mount --bind "$cache/archives" "$root/var/cache/apt/archives"
+  mounted+=("$root/var/cache/apt/archives")
+  mount --bind "$cache/lists" "$root/var/lib/apt/lists"
+  mounted+=("$root/var/lib/apt/lists")
 
   mount_in_root proc nosuid,nodev,noexec proc
   mount_in_root sysfs ro,nosuid,nodev,noexec sys
   mount_in_root devpts newinstance,ptmxmode=0666,mode=0620,gid=5 dev/pts
+  # Terminals are made in the root's own devpts.
+  mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx"
+  mounted+=("$root/dev/ptmx")
   mount_in_root tmpfs nosuid,nodev,mode=1777 dev/shm
   mount_in_root tmpfs nosuid,nodev,mode=1777 tmp
   cp /etc/resolv.conf "$root/etc/resolv.conf"
@@ -140,19 +194,24 @@ in_namespace() {
   git -C "$clone" push --quiet "$work" "$commit:refs/heads/check"
   git -C "$work" checkout --quiet check
 
-  echo "test-debian: $suite, commit $commit: make test and make package"
+  echo "test-debian: $suite $arch, commit $commit: $checks"
+  # No locale, as in a minimal root or a container; a terminal's TERM.
   run chroot "$root" /usr/bin/env -i \
-    HOME=/root LANG=C.UTF-8 TERM=dumb CI=true DEBIAN_FRONTEND=noninteractive \
+    HOME=/root TERM=xterm CI=true \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     bash -euo pipefail -c '
-      # A run that was stopped may have left a package half installed.
-      dpkg --configure -a
-      apt-get update -q
-      apt-get dist-upgrade -y -q
+      export DEBIAN_FRONTEND=noninteractive
+      log=$(mktemp)
+      if ! { apt-get update -q && apt-get dist-upgrade -y -q; } >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "test-debian: the root could not be brought up to date" >&2
+        exit 1
+      fi
+      rm -f "$log"
       cd /root/mandelbrot-vorbel
-      make test
-      make package' 9>&-
-  echo "test-debian: $suite passed: make test and make package, commit $commit ($((SECONDS - started)) s)"
+      tools/newcomer.sh "$@"
+      apt-get autoclean -q >/dev/null' newcomer $checks 9>&-
+  echo "test-debian: $suite $arch passed: $checks, commit $commit ($((SECONDS - started)) s)"
 }
 
 if [ "${MANDELBROT_VORBEL_IN_NAMESPACE:-}" = 1 ]; then
@@ -222,9 +281,9 @@ case $roots/ in
 esac
 mkdir -p "$roots"
 # One run at a time in each root; another run waits for it.
-exec 9>"$roots/$suite.lock"
+exec 9>"$roots/$name.lock"
 if ! flock --nonblock 9; then
-  echo "test-debian: another run is using the $suite root; waiting for it"
+  echo "test-debian: another run is using the $suite $arch root; waiting for it"
   flock 9
 fi
 
@@ -232,7 +291,7 @@ fi
 # when it is killed itself; it is killed when this script is stopped, and,
 # through setpriv, when this script is killed.
 status=0
-MANDELBROT_VORBEL_IN_NAMESPACE=1 SUITE=$suite DEBIAN_ROOTS=$roots \
+MANDELBROT_VORBEL_IN_NAMESPACE=1 SUITE=$suite ARCH=$arch CHECKS=$checks DEBIAN_ROOTS=$roots \
   setpriv --pdeathsig KILL \
   unshare --mount --propagation private --pid --fork --kill-child=TERM \
   "$PWD/tools/test-debian.sh" "$mirror" "$clone" "$commit" "$unchecked_dates" </dev/null &
