@@ -7,8 +7,9 @@
 #   make build   the program at build/mandelbrot-vorbel, without the tests
 #   make bench, make test-sanitize, make install PREFIX=..., make package,
 #   make format-check, make tidy, make reuse-lint: see README.md
-#   make test-debian SUITE=trixie   make test and make package in a clean
-#                root of that Debian release (needs root; see README.md)
+#   make test-debian SUITE=trixie [ARCH=i386] [CHECKS="run test package"]
+#                the README's commands typed in a terminal in a fresh root of
+#                that Debian release (needs root; see README.md)
 # Settings: SITE_ADDRESS=https://host to build for another web site (empty:
 # the default); the builds are the presets of CMakePresets.json.
 
@@ -27,6 +28,14 @@ endif
 ifneq ($(origin SUITE),undefined)
 override SUITE := $(value SUITE)
 export SUITE
+endif
+ifneq ($(origin ARCH),undefined)
+override ARCH := $(value ARCH)
+export ARCH
+endif
+ifneq ($(origin CHECKS),undefined)
+override CHECKS := $(value CHECKS)
+export CHECKS
 endif
 
 .PHONY: all build run test configure clean
