@@ -28,6 +28,11 @@ git ls-files -z --cached --others --exclude-standard |
   tar --extract --file=- --directory="$out/$name-$version"
 
 export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS-nocheck}
+# Without its tests the build needs none of their packages: the nocheck
+# profile says so to dpkg-buildpackage, as the set-up above did to apt.
+case " $DEB_BUILD_OPTIONS " in
+  *" nocheck "*) export DEB_BUILD_PROFILES="${DEB_BUILD_PROFILES:+$DEB_BUILD_PROFILES }nocheck" ;;
+esac
 # Under CI compiler warnings are errors here too, through the flags that
 # dpkg-buildflags adds for the one who builds.
 if [ -n "${CI:-}" ]; then
