@@ -32,7 +32,7 @@ constexpr double ShowTimeout = 10.0;
 constexpr double StepSeconds = 0.2;
 constexpr int SettlePollMs = 300;
 constexpr QPoint WindowAt(100, 100); // layout pixels, whole screen pixels at 1, 1.5 and 2
-constexpr QPoint OffTheWindow(0, 0);   // screen pixels
+constexpr QPoint OffTheWindow(0, 0); // screen pixels
 
 // Qt hands the compositor's activation token to the opener from 6.8 on, and
 // follows a fractional scale from then on too (wp_fractional_scale_v1).
@@ -46,7 +46,8 @@ QPoint toScreen(QPointF window, double scale)
 
 QRect toScreen(const QRectF &window, double scale)
 {
-    return QRect(toScreen(window.topLeft(), scale), toScreen(window.bottomRight(), scale)).adjusted(0, 0, -1, -1);
+    return QRect(toScreen(window.topLeft(), scale), toScreen(window.bottomRight(), scale))
+        .adjusted(0, 0, -1, -1);
 }
 
 // The first and the last screen pixel whose top-left corner lies inside the
@@ -60,8 +61,7 @@ std::pair<int, int> screenSpan(int start, int length, double scale)
 double asWaylandCarriesIt(double position) { return std::round(position * 256.0) / 256.0; }
 
 // Waits until two looks at `grab` a moment apart agree, and returns it.
-template <typename Grab>
-QImage settled(Grab grab)
+template <typename Grab> QImage settled(Grab grab)
 {
     QImage last;
     xdriver::waitUntil(
@@ -79,7 +79,8 @@ bool sameAsOnX11(const QImage &wayland, const QImage &x11)
 {
     if (wayland.size() == x11.size() && countDifferences(wayland, x11) == 0)
         return true;
-    const QString name = QStringLiteral("%1/failed-wayland-%2").arg(outputFolder(), QLatin1String(QTest::currentTestFunction()));
+    const QString name = QStringLiteral("%1/failed-wayland-%2")
+                             .arg(outputFolder(), QLatin1String(QTest::currentTestFunction()));
     wayland.save(name + QStringLiteral("-wayland.png"));
     x11.save(name + QStringLiteral("-x11.png"));
     return false;
@@ -122,10 +123,7 @@ private:
     std::unique_ptr<WaylandRun> m_program;
 };
 
-void WaylandDesktop::initTestCase()
-{
-    QVERIFY2(m_compositor.start(), qPrintable(m_compositor.problem()));
-}
+void WaylandDesktop::initTestCase() { QVERIFY2(m_compositor.start(), qPrintable(m_compositor.problem())); }
 
 void WaylandDesktop::start(double scale, Placement where)
 {
@@ -236,8 +234,8 @@ void WaylandDesktop::walkAsOnX11()
     QCOMPARE(outcome.steps, 8);
     m_program->click(onPicture1(canvas));
     m_compositor.movePointer(OffTheWindow);
-    QVERIFY2(xdriver::waitUntil([&] { return swatchIs(outcome.colour); }, outcome.steps * StepSeconds + ShowTimeout,
-                                20),
+    QVERIFY2(xdriver::waitUntil([&] { return swatchIs(outcome.colour); },
+                                outcome.steps * StepSeconds + ShowTimeout, 20),
              qPrintable(QStringLiteral("the swatch did not turn %1").arg(rgbText(outcome.colour))));
     const QImage wayland = settled([this] { return m_program->grabClient(); });
     const std::optional<QRect> sight = boundsOf(wayland.copy(Picture2Area), SightField);
@@ -337,8 +335,8 @@ void WaylandDesktop::outermostPixels()
                         asWaylandCarriesIt(screenPress.y() / scale) - Picture1Area.top());
     const WalkOutcome outcome = walkFrom(press);
     m_program->click(screenPress);
-    QVERIFY2(xdriver::waitUntil([&] { return swatchIs(outcome.colour); }, outcome.steps * StepSeconds + ShowTimeout,
-                                20),
+    QVERIFY2(xdriver::waitUntil([&] { return swatchIs(outcome.colour); },
+                                outcome.steps * StepSeconds + ShowTimeout, 20),
              qPrintable(QStringLiteral("the swatch did not turn %1").arg(rgbText(outcome.colour))));
 }
 

@@ -520,7 +520,8 @@ void WindowOnDesktop::linkOpensPage()
     // streams, as whatever the desktop starts does.
     QStringList programStreams;
     for (int fd = 0; fd <= 2; ++fd)
-        programStreams << QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(m_program->pid()).arg(fd));
+        programStreams << QFile::symLinkTarget(
+            QStringLiteral("/proc/%1/fd/%2").arg(m_program->pid()).arg(fd));
     QCOMPARE(m_display.openerStreams(), QStringList(clicks, programStreams.join(u'\t')));
 
     if (duringWalk) {

@@ -43,14 +43,32 @@ constexpr char SwayConfig[] = "xwayland disable\n"
                               "default_floating_border none\n"
                               "focus_follows_mouse no\n";
 
-const char *const ForeignVariables[] = {
-    "DISPLAY",          "XDG_CURRENT_DESKTOP",  "XDG_SESSION_DESKTOP",       "XDG_SESSION_TYPE",
-    "DESKTOP_SESSION",  "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION",      "KDE_SESSION_VERSION",
-    "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "QT_QPA_PLATFORMTHEME",   "QT_STYLE_OVERRIDE",
-    "QT_SCALE_FACTOR",  "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING", "QT_AUTO_SCREEN_SCALE_FACTOR",
-    "QT_WAYLAND_DISABLE_WINDOWDECORATION", "QT_WAYLAND_DECORATION", "QT_WAYLAND_SHELL_INTEGRATION",
-    "DEFAULT_BROWSER",  "BROWSER",              "SESSION_MANAGER",           "XAUTHORITY",
-    "XDG_ACTIVATION_TOKEN", "SWAYSOCK",         "I3SOCK"};
+const char *const ForeignVariables[] = {"DISPLAY",
+                                        "XDG_CURRENT_DESKTOP",
+                                        "XDG_SESSION_DESKTOP",
+                                        "XDG_SESSION_TYPE",
+                                        "DESKTOP_SESSION",
+                                        "GNOME_DESKTOP_SESSION_ID",
+                                        "KDE_FULL_SESSION",
+                                        "KDE_SESSION_VERSION",
+                                        "DBUS_SESSION_BUS_ADDRESS",
+                                        "WAYLAND_DISPLAY",
+                                        "QT_QPA_PLATFORMTHEME",
+                                        "QT_STYLE_OVERRIDE",
+                                        "QT_SCALE_FACTOR",
+                                        "QT_SCREEN_SCALE_FACTORS",
+                                        "QT_ENABLE_HIGHDPI_SCALING",
+                                        "QT_AUTO_SCREEN_SCALE_FACTOR",
+                                        "QT_WAYLAND_DISABLE_WINDOWDECORATION",
+                                        "QT_WAYLAND_DECORATION",
+                                        "QT_WAYLAND_SHELL_INTEGRATION",
+                                        "DEFAULT_BROWSER",
+                                        "BROWSER",
+                                        "SESSION_MANAGER",
+                                        "XAUTHORITY",
+                                        "XDG_ACTIVATION_TOKEN",
+                                        "SWAYSOCK",
+                                        "I3SOCK"};
 
 // The smallest number of layout pixels that is a whole number of screen
 // pixels at `scale`.
@@ -81,7 +99,8 @@ bool Compositor::start(const CompositorOptions &options)
         return false;
     }
     const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    const QFile::Permissions seen = own | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const QFile::Permissions seen =
+        own | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
     QDir folder(m_folder.path());
     const QString compositorRuntime = path(QStringLiteral("compositor"));
     if (!QFile::setPermissions(m_folder.path(), seen) || !folder.mkpath(QStringLiteral("bin")) ||
@@ -93,7 +112,8 @@ bool Compositor::start(const CompositorOptions &options)
         return false;
     }
     QFile opener(path(QStringLiteral("bin/xdg-open")));
-    if (!opener.open(QIODevice::WriteOnly) || opener.write(OpenerScript) < 0 || !opener.setPermissions(seen)) {
+    if (!opener.open(QIODevice::WriteOnly) || opener.write(OpenerScript) < 0 ||
+        !opener.setPermissions(seen)) {
         m_problem = QStringLiteral("cannot write %1").arg(opener.fileName());
         return false;
     }
@@ -131,7 +151,8 @@ bool Compositor::start(const CompositorOptions &options)
         sway.program = sway.arguments.takeFirst();
     }
     QProcessEnvironment env;
-    env.insert(QStringLiteral("PATH"), QProcessEnvironment::systemEnvironment().value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("PATH"),
+               QProcessEnvironment::systemEnvironment().value(QStringLiteral("PATH")));
     env.insert(QStringLiteral("HOME"), compositorRuntime);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), compositorRuntime);
     env.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
@@ -215,12 +236,15 @@ namespace {
 
 std::optional<QRect> findClient(const QJsonObject &node, qint64 pid)
 {
-    if (node.value(QStringLiteral("pid")).toInteger() == pid && node.value(QStringLiteral("visible")).toBool()) {
+    if (node.value(QStringLiteral("pid")).toInteger() == pid &&
+        node.value(QStringLiteral("visible")).toBool()) {
         const QJsonObject rect = node.value(QStringLiteral("rect")).toObject();
         const QJsonObject window = node.value(QStringLiteral("window_rect")).toObject();
-        const auto at = [](const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).toInt(); };
-        const QRect client(at(rect, "x") + at(window, "x"), at(rect, "y") + at(window, "y"), at(window, "width"),
-                           at(window, "height"));
+        const auto at = [](const QJsonObject &o, const char *key) {
+            return o.value(QLatin1String(key)).toInt();
+        };
+        const QRect client(at(rect, "x") + at(window, "x"), at(rect, "y") + at(window, "y"),
+                           at(window, "width"), at(window, "height"));
         if (!client.isEmpty())
             return client;
     }
@@ -267,7 +291,8 @@ QImage Compositor::grab(const QRect &screen)
                 QStringLiteral("%1,%2 %3x%4").arg(left).arg(top).arg(right - left).arg(bottom - top),
                 QStringLiteral("-s"), QString::number(m_scale), QStringLiteral("-t"), QStringLiteral("ppm"),
                 QStringLiteral("-")});
-    if (!grim.waitForFinished(ToolTimeoutMs) || grim.exitStatus() != QProcess::NormalExit || grim.exitCode() != 0)
+    if (!grim.waitForFinished(ToolTimeoutMs) || grim.exitStatus() != QProcess::NormalExit ||
+        grim.exitCode() != 0)
         return {};
     const QImage whole = QImage::fromData(grim.readAllStandardOutput(), "PPM");
     const QPoint origin(int(std::round(left * m_scale)), int(std::round(top * m_scale)));

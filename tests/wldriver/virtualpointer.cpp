@@ -26,14 +26,10 @@ const wl_message ManagerRequests[] = {
 const wl_interface ManagerInterface = {"zwlr_virtual_pointer_manager_v1", 1, 2, ManagerRequests, 0, nullptr};
 
 const wl_message PointerRequests[] = {
-    {"motion", "uff", NoTypes},
-    {"motion_absolute", "uuuuu", NoTypes},
-    {"button", "uuu", NoTypes},
-    {"axis", "uuf", NoTypes},
-    {"frame", "", NoTypes},
-    {"axis_source", "u", NoTypes},
-    {"axis_stop", "uu", NoTypes},
-    {"axis_discrete", "uufi", NoTypes},
+    {"motion", "uff", NoTypes},   {"motion_absolute", "uuuuu", NoTypes},
+    {"button", "uuu", NoTypes},   {"axis", "uuf", NoTypes},
+    {"frame", "", NoTypes},       {"axis_source", "u", NoTypes},
+    {"axis_stop", "uu", NoTypes}, {"axis_discrete", "uufi", NoTypes},
     {"destroy", "", NoTypes},
 };
 const wl_interface VirtualPointerInterface = {"zwlr_virtual_pointer_v1", 1, 9, PointerRequests, 0, nullptr};
@@ -94,8 +90,8 @@ bool VirtualPointer::connect(const QString &socket)
                         .arg(QLatin1String(m_seat ? ManagerInterface.name : wl_seat_interface.name));
         return false;
     }
-    m_pointer = wl_proxy_marshal_flags(m_manager, CreateVirtualPointer, &VirtualPointerInterface, 1, 0, m_seat,
-                                       nullptr);
+    m_pointer = wl_proxy_marshal_flags(m_manager, CreateVirtualPointer, &VirtualPointerInterface, 1, 0,
+                                       m_seat, nullptr);
     sync();
     return true;
 }

@@ -50,8 +50,9 @@ bool WaylandRun::start(const QStringList &environment, double timeout)
         m_problem = QStringLiteral("cannot start %1: %2").arg(m_program, m_process->problem());
         return false;
     }
-    const bool shown = xdriver::waitUntil(
-        [this] { return !isRunning() || m_compositor.clientRectOf(pid()).has_value(); }, timeout, WindowPollMs);
+    const bool shown =
+        xdriver::waitUntil([this] { return !isRunning() || m_compositor.clientRectOf(pid()).has_value(); },
+                           timeout, WindowPollMs);
     if (!shown || !isRunning()) {
         m_problem = isRunning() ? QStringLiteral("no shown window within %1 s").arg(timeout)
                                 : QStringLiteral("the program ended before showing its window: %1")
@@ -70,8 +71,9 @@ QRect WaylandRun::clientOnScreen()
     const QRect client = clientRect();
     const double scale = m_compositor.scale();
     const auto onScreen = [scale](int logical) { return int(std::round(logical * scale)); };
-    return QRect(QPoint(onScreen(client.left()), onScreen(client.top())),
-                 QPoint(onScreen(client.left() + client.width()) - 1, onScreen(client.top() + client.height()) - 1));
+    return QRect(
+        QPoint(onScreen(client.left()), onScreen(client.top())),
+        QPoint(onScreen(client.left() + client.width()) - 1, onScreen(client.top() + client.height()) - 1));
 }
 
 QImage WaylandRun::grab(const QRect &area)
