@@ -66,8 +66,10 @@ private slots:
     {
         const QRect normal = form->geometry();
         form->setWindowState(Qt::WindowMaximized);
-        QTRY_VERIFY(!(form->windowState() & Qt::WindowMaximized));
-        QTRY_COMPARE(form->geometry(), normal);
+        // QTest::qWaitFor rather than QTRY_VERIFY, whose expansion narrows a
+        // count of milliseconds on Qt 6.8 (-Wconversion).
+        QVERIFY(QTest::qWaitFor([&] { return !(form->windowState() & Qt::WindowMaximized); }));
+        QVERIFY(QTest::qWaitFor([&] { return form->geometry() == normal; }));
         QVERIFY(form->isVisible());
     }
 

@@ -142,6 +142,9 @@ void WindowOnDesktop::initTestCase()
 void WindowOnDesktop::init()
 {
     m_display.forgetOpened();
+    // A window that appears under a pointer resting on the link's place
+    // lights the link; each test starts with the pointer away from it.
+    m_desktop.movePointer(QPoint(m_desktop.screenSize().width() - 1, m_desktop.screenSize().height() - 1));
     m_program = programOn(m_display);
     QVERIFY2(m_program->start({}, StartTimeout), qPrintable(m_program->problem()));
     // Not an assertion: setPictures reports what differs.
