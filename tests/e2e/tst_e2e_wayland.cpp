@@ -33,6 +33,11 @@ constexpr double StepSeconds = 0.2;
 constexpr int SettlePollMs = 300;
 constexpr QPoint WindowAt(100, 100); // layout pixels, whole screen pixels at 1, 1.5 and 2
 constexpr QPoint OffTheWindow(0, 0); // screen pixels
+// Qt 6.8's own warning when a window first drawn before the compositor told
+// it its fractional scale is repainted at that scale; it comes now and then,
+// says nothing of the program, and what the window shows is right.
+const QByteArray StaleRatioWarning = "The cached device pixel ratio value was stale on window update.  "
+                                     "Please file a QTBUG which explains how to reproduce.\n";
 
 // Qt hands the compositor's activation token to the opener from 6.8 on, and
 // follows a fractional scale from then on too (wp_fractional_scale_v1).
