@@ -14,6 +14,7 @@
 #include "wldriver/compositor.h"
 #include "wldriver/waylandrun.h"
 
+#include <QDir>
 #include <QLibraryInfo>
 #include <QTest>
 #include <QVersionNumber>
@@ -129,7 +130,13 @@ private:
     bool m_fractional = false; // the run was at a fractional scale
 };
 
-void WaylandDesktop::initTestCase() { QVERIFY2(m_compositor.start(), qPrintable(m_compositor.problem())); }
+void WaylandDesktop::initTestCase()
+{
+    QDir output(outputFolder());
+    for (const QString &old : output.entryList({QStringLiteral("failed-wayland-*.png")}, QDir::Files))
+        output.remove(old);
+    QVERIFY2(m_compositor.start(), qPrintable(m_compositor.problem()));
+}
 
 void WaylandDesktop::start(double scale, Placement where)
 {
