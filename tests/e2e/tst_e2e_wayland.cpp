@@ -15,7 +15,9 @@
 #include "wldriver/waylandrun.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLibraryInfo>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVersionNumber>
 
@@ -92,6 +94,26 @@ bool sameAsOnX11(const QImage &wayland, const QImage &x11)
     return false;
 }
 
+// Where the left picture's drawing area lies in `shot`: the first place
+// where two of its rows show as the picture has them.
+std::optional<QPoint> findPicture(const QImage &shot)
+{
+    const QImage &picture = colourPicture();
+    constexpr int Span = 64;
+    constexpr int SecondRow = 100;
+    const auto rowAt = [&](int x, int y, int pictureRow) {
+        for (int i = 0; i < Span; ++i)
+            if ((shot.pixel(x + i, y) & RGB_MASK) != (picture.pixel(i, pictureRow) & RGB_MASK))
+                return false;
+        return true;
+    };
+    for (int y = 0; y + SecondRow < shot.height(); ++y)
+        for (int x = 0; x + Span <= shot.width(); ++x)
+            if (rowAt(x, y, 0) && rowAt(x, y + SecondRow, SecondRow))
+                return QPoint(x, y);
+    return std::nullopt;
+}
+
 struct LinkLook {
     int red = 0;
     int blue = 0;
@@ -114,6 +136,7 @@ private slots:
     void linkLightsOnEntering();
     void linkLightsUnderAStillPointer();
     void linkOpensPage();
+    void titleBarOfQtsOwn();
     void outermostPixels_data();
     void outermostPixels();
 
@@ -315,6 +338,69 @@ void WaylandDesktop::linkOpensPage()
     QCOMPARE(request.arguments, QStringList{pageAddress()});
     if (qtHasActivationTokens())
         QVERIFY2(!request.activationToken.isEmpty(), "no activation token for the browser");
+}
+
+// Where the compositor draws no title bar (GNOME, weston), Qt draws its
+// own, and it has a maximize button whatever the window's flags say (Qt 6.4
+// and 6.8 alike). A click on it asks the compositor to maximize the window;
+// the window asks at once to be normal again, and stays where and as large
+// as it was. Its close button ends the program with status 0.
+void WaylandDesktop::titleBarOfQtsOwn()
+{
+    const auto stop = qScopeGuard([this] { m_compositor.stopWeston(); });
+    QVERIFY2(m_compositor.startWeston(), qPrintable(m_compositor.problem()));
+    const QRect weston = m_compositor.westonOnScreen();
+    xdriver::Launch launch;
+    launch.program = QStringLiteral(PROGRAM_PATH);
+    launch.environment = m_compositor.westonEnvironment();
+    // The window's requests to the compositor, as libwayland names them.
+    launch.environment.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
+    launch.logFile = m_compositor.logFile(QStringLiteral("program-on-weston"));
+    xdriver::Process program(launch);
+    QVERIFY2(program.started(), qPrintable(program.problem()));
+    std::optional<QPoint> picture;
+    QVERIFY2(xdriver::waitUntil(
+                 [&] {
+                     picture = findPicture(m_compositor.grab(weston));
+                     return picture.has_value() || !program.running();
+                 },
+                 StartTimeout, 100) &&
+                 picture,
+             "the window did not show on weston");
+
+    // Qt's title bar lies 30 pixels above the client area and 3 beyond its
+    // sides; its buttons, 18 pixels square, 8 from the right and 5 apart,
+    // are from the right close, maximize and minimize.
+    const QPoint frame = weston.topLeft() + *picture - Picture1Area.topLeft() - QPoint(3, 30);
+    const int right = ClientSize.width() + 2 * 3 - 8;
+    const QPoint closeButton = frame + QPoint(right - 18 / 2, 30 / 2);
+    const QPoint maximizeButton = frame + QPoint(right - 18 - 5 - 18 / 2, 30 / 2);
+    const auto requests = [&] {
+        QFile log(launch.logFile);
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    };
+    m_compositor.movePointer(maximizeButton);
+    m_compositor.setButton(true);
+    m_compositor.setButton(false);
+    QVERIFY2(xdriver::waitUntil(
+                 [&] {
+                     const QByteArray asked = requests();
+                     const qsizetype maximize = asked.indexOf(".set_maximized(");
+                     return maximize >= 0 && asked.indexOf(".unset_maximized(", maximize) > maximize;
+                 },
+                 ShowTimeout, 20),
+             "no request to maximize, or none to be normal again after it");
+    QVERIFY2(xdriver::waitUntil([&] { return findPicture(m_compositor.grab(weston)) == picture; },
+                                ShowTimeout, 100),
+             "the window did not come back to its place");
+
+    m_compositor.movePointer(closeButton);
+    m_compositor.setButton(true);
+    m_compositor.setButton(false);
+    const xdriver::ExitResult exit = program.waitForExit(ExitTimeout);
+    QVERIFY2(exit.ended, "the close button did not end the program");
+    QVERIFY(!exit.crashed);
+    QCOMPARE(exit.status, 0);
 }
 
 void WaylandDesktop::outermostPixels_data()

@@ -25,6 +25,9 @@ namespace {
 constexpr double StartTimeout = 20.0;
 constexpr int ToolTimeoutMs = 20000;
 constexpr int LogLinesReported = 40;
+// weston's output, and the name of its socket.
+constexpr QSize WestonSize(1200, 800);
+const char WestonSocket[] = "wayland-weston";
 // Whose compositor runs when the driver is root.
 const char UnprivilegedUser[] = "nobody";
 
@@ -86,9 +89,33 @@ Compositor::Compositor() : m_folder(QDir::tempPath() + QStringLiteral("/mandel-w
 
 Compositor::~Compositor()
 {
+    m_weston.reset();
     m_sway.reset();
     if (m_reportLogs)
         printLogs();
+}
+
+// The compositors run as the driver's user, or as an unprivileged one when
+// that is root; `runtime` becomes theirs.
+bool Compositor::asCompositorUser(xdriver::Launch &launch, const QString &runtime, QStringList command)
+{
+    if (::geteuid() != 0) {
+        launch.program = command.takeFirst();
+        launch.arguments = command;
+        return true;
+    }
+    const passwd *user = ::getpwnam(UnprivilegedUser);
+    if (!user || ::chown(runtime.toLocal8Bit().constData(), user->pw_uid, user->pw_gid) != 0) {
+        m_problem =
+            QStringLiteral("cannot hand %1 to the user %2").arg(runtime, QLatin1String(UnprivilegedUser));
+        return false;
+    }
+    launch.program = QStringLiteral("setpriv");
+    launch.arguments = QStringList{QStringLiteral("--reuid=%1").arg(user->pw_uid),
+                                   QStringLiteral("--regid=%1").arg(user->pw_gid),
+                                   QStringLiteral("--clear-groups"), QStringLiteral("--pdeathsig=KILL")} +
+                       command;
+    return true;
 }
 
 bool Compositor::start(const CompositorOptions &options)
@@ -134,22 +161,9 @@ bool Compositor::start(const CompositorOptions &options)
     config.close();
 
     xdriver::Launch sway;
-    sway.arguments = {QStringLiteral("sway"), QStringLiteral("--config"), config.fileName()};
-    if (::geteuid() == 0) {
-        const passwd *user = ::getpwnam(UnprivilegedUser);
-        if (!user || ::chown(compositorRuntime.toLocal8Bit().constData(), user->pw_uid, user->pw_gid) != 0) {
-            m_problem = QStringLiteral("cannot hand %1 to the user %2")
-                            .arg(compositorRuntime, QLatin1String(UnprivilegedUser));
-            return false;
-        }
-        sway.program = QStringLiteral("setpriv");
-        sway.arguments.prepend(QStringLiteral("--pdeathsig=KILL"));
-        sway.arguments.prepend(QStringLiteral("--clear-groups"));
-        sway.arguments.prepend(QStringLiteral("--regid=%1").arg(user->pw_gid));
-        sway.arguments.prepend(QStringLiteral("--reuid=%1").arg(user->pw_uid));
-    } else {
-        sway.program = sway.arguments.takeFirst();
-    }
+    if (!asCompositorUser(sway, compositorRuntime,
+                          {QStringLiteral("sway"), QStringLiteral("--config"), config.fileName()}))
+        return false;
     QProcessEnvironment env;
     env.insert(QStringLiteral("PATH"),
                QProcessEnvironment::systemEnvironment().value(QStringLiteral("PATH")));
@@ -192,6 +206,63 @@ bool Compositor::start(const CompositorOptions &options)
         return false;
     }
     return true;
+}
+
+bool Compositor::startWeston()
+{
+    const QString runtime = path(QStringLiteral("weston"));
+    if (!QDir(m_folder.path()).mkpath(QStringLiteral("weston")) ||
+        !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        m_problem = QStringLiteral("cannot make %1").arg(runtime);
+        return false;
+    }
+    xdriver::Launch weston;
+    if (!asCompositorUser(
+            weston, runtime,
+            {QStringLiteral("weston"), QStringLiteral("--backend=wayland-backend.so"),
+             QStringLiteral("--use-pixman"), QStringLiteral("--width=%1").arg(WestonSize.width()),
+             QStringLiteral("--height=%1").arg(WestonSize.height()),
+             QStringLiteral("--socket=%1").arg(QLatin1String(WestonSocket)), QStringLiteral("--no-config")}))
+        return false;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"),
+               QProcessEnvironment::systemEnvironment().value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("HOME"), runtime);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), m_waylandSocket);
+    weston.environment = env;
+    weston.logFile = path(QStringLiteral("weston.log"));
+    m_weston = std::make_unique<xdriver::Process>(weston);
+    if (!m_weston->started()) {
+        m_problem = QStringLiteral("cannot run weston (is the weston package installed?): %1")
+                        .arg(m_weston->problem());
+        return false;
+    }
+    const QString socket = QDir(runtime).filePath(QLatin1String(WestonSocket));
+    xdriver::waitUntil(
+        [&] { return !m_weston->running() || (QFile::exists(socket) && clientRectOf(m_weston->pid())); },
+        StartTimeout, 20);
+    if (!m_weston->running() || !clientRectOf(m_weston->pid())) {
+        m_problem = QStringLiteral("weston did not start");
+        m_reportLogs = true;
+        return false;
+    }
+    m_westonSocket = socket;
+    return true;
+}
+
+void Compositor::stopWeston() { m_weston.reset(); }
+
+QRect Compositor::westonOnScreen()
+{
+    return m_weston ? clientRectOf(m_weston->pid()).value_or(QRect()) : QRect();
+}
+
+QProcessEnvironment Compositor::westonEnvironment() const
+{
+    QProcessEnvironment env = programEnvironment();
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), m_westonSocket);
+    return env;
 }
 
 std::optional<QJsonDocument> Compositor::ipc(const QString &type, const QString &payload)

@@ -58,6 +58,16 @@ public:
     bool start(const CompositorOptions &options = {});
     QString problem() const { return m_problem; }
 
+    // Starts weston as a window of this desktop (its wayland backend, at
+    // scale 1): a compositor that draws no title bars, as GNOME's does not,
+    // so that Qt draws its own. Programs started with westonEnvironment()
+    // run on it, and the pointer reaches them through its window.
+    bool startWeston();
+    void stopWeston();
+    // Where weston's output lies, in the layout's pixels.
+    QRect westonOnScreen();
+    QProcessEnvironment westonEnvironment() const;
+
     // Runs a sway command (swaymsg syntax); whether sway carried it out.
     bool command(const QString &command);
     // Sets the output's scale, 1 to 3, fractions included.
@@ -99,11 +109,14 @@ public:
 private:
     QString path(const QString &name) const { return m_folder.filePath(name); }
     std::optional<QJsonDocument> ipc(const QString &type, const QString &payload = {});
+    bool asCompositorUser(xdriver::Launch &launch, const QString &runtime, QStringList command);
     void printLogs() const;
 
     QTemporaryDir m_folder;
     CompositorOptions m_options;
     std::unique_ptr<xdriver::Process> m_sway;
+    std::unique_ptr<xdriver::Process> m_weston;
+    QString m_westonSocket;
     VirtualPointer m_pointer;
     QString m_waylandSocket;
     QString m_ipcSocket;
