@@ -10,7 +10,8 @@
 // holds what the programs started on it need: a home, a runtime directory of
 // their own, their logs, and, first on their PATH, a stand-in for the
 // desktop's URL opener (xdg-open) that records what it is asked to open and
-// the activation token it was handed.
+// the activation token it was handed. On request, weston runs as a window
+// of it: a compositor that draws no title bars, where Qt draws its own.
 //
 // The compositor dies with the driver (the parent-death signal survives the
 // change of user), and the folder is removed when the object goes, whether
