@@ -216,6 +216,20 @@ void Form1::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+// The window offers no maximizing: under X11 its flags keep the button
+// and the command out of the window manager's frame. Wayland has no such
+// hint (only a fixed size, which would take the sizing border away), so the
+// title bar that Qt draws itself where the compositor draws none, and some
+// compositors' own, still show a maximize button. The window then returns
+// to its normal state at once, as if the button were not there.
+void Form1::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized))
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowState(windowState() & ~Qt::WindowMaximized); }, Qt::QueuedConnection);
+}
+
 void Form1::picture1_MouseDown(float x, float y)
 {
     m_state = selectPoint(x, y, Picture1->scaleWidth(), Picture1->scaleHeight());

@@ -6,6 +6,7 @@
 #include "app/pointer.h"
 
 #include <QAccessibleWidget>
+#include <QEnterEvent>
 #include <QMouseEvent>
 
 #include <utility>
@@ -55,6 +56,15 @@ LinkLabel::LinkLabel(QWidget *parent) : QLabel(parent)
     Q_UNUSED(installed);
     setMouseTracking(true);
     setAttribute(Qt::WA_NoMousePropagation);
+}
+
+// Wayland gives the pointer's position in its enter event and need send no
+// motion after it; X11 does the same when a window appears under a still
+// pointer. Either way the pointer now rests where the enter says.
+void LinkLabel::enterEvent(QEnterEvent *event)
+{
+    if (covers(this, event->scenePosition()))
+        emit mouseMoved();
 }
 
 void LinkLabel::mouseMoveEvent(QMouseEvent *) { emit mouseMoved(); }

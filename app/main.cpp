@@ -31,7 +31,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QString::fromLatin1(startup::ProgramName));
     QApplication::setApplicationVersion(QString::fromLatin1(programVersion));
     QApplication::setDesktopFileName(QStringLiteral("org.example.MandelbrotVorbel"));
-    const DetachedOpener pageOpener;
 
     Form1 window(WindowPictures::make(images.get()));
     transport.restoreEnvironment(); // the pictures' thread has ended

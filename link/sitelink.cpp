@@ -4,17 +4,9 @@
 #include "link/sitelink.h"
 
 #include <QDesktopServices>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace mandel {
-
-namespace {
-
-const QString WebSchemes[] = {QStringLiteral("http"), QStringLiteral("https")};
-
-} // namespace
 
 QString pageAddress(const QString &siteAddress) { return siteAddress + QStringLiteral("/FRATTALI/Mand.htm"); }
 
@@ -26,32 +18,6 @@ QString windowTitleFor(const QString &siteAddress)
 void openSitePage(const QString &siteAddress)
 {
     QDesktopServices::openUrl(QUrl(pageAddress(siteAddress), QUrl::StrictMode));
-}
-
-DetachedOpener::DetachedOpener()
-{
-    for (const QString &scheme : WebSchemes)
-        QDesktopServices::setUrlHandler(scheme, this, "open");
-}
-
-DetachedOpener::~DetachedOpener()
-{
-    for (const QString &scheme : WebSchemes)
-        QDesktopServices::unsetUrlHandler(scheme);
-}
-
-void DetachedOpener::open(const QUrl &url) const
-{
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty())
-        return;
-    QProcess process;
-    process.setProgram(opener);
-    process.setArguments({QString::fromLatin1(url.toEncoded())});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.startDetached();
 }
 
 } // namespace mandel

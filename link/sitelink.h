@@ -6,10 +6,7 @@
 #pragma once
 
 #include <QColor>
-#include <QObject>
 #include <QString>
-
-class QUrl;
 
 namespace mandel {
 
@@ -28,32 +25,14 @@ QString pageAddress(const QString &siteAddress);
 // The window's title, which names the same site.
 QString windowTitleFor(const QString &siteAddress);
 
-// Asks the desktop to open the page in the user's default browser, through
-// QDesktopServices and so through the opener that the program registered
-// (DetachedOpener) or a test's stand-in. Never through a shell; whether it
-// succeeds is not reported, and a desktop that cannot open it changes
-// nothing.
+// Asks the desktop to open the page in the user's default browser, the
+// platform's way: QDesktopServices with Qt's own handler, which on Wayland
+// passes the compositor's activation token, in a sandbox goes through the
+// portal and otherwise runs xdg-open (or the desktop's own opener) as a
+// process of its own, never through a shell. The browser inherits the
+// program's environment and standard streams, as the desktop's launchers
+// do. Whether it succeeds is not reported, and a desktop that cannot open
+// it changes nothing.
 void openSitePage(const QString &siteAddress);
-
-// The program's opener of web pages, registered with QDesktopServices for
-// http and https while it lives: the desktop's opener, xdg-open, run as a
-// process of its own with its standard input, output and error on the null
-// device. So nothing that reads the program's output or waits for it to end
-// waits on the browser as well, and the browser cannot write into the
-// program's terminal. The address is xdg-open's one argument; without
-// xdg-open on the PATH nothing opens.
-class DetachedOpener : public QObject
-{
-    Q_OBJECT
-
-public:
-    DetachedOpener();
-    ~DetachedOpener() override;
-    DetachedOpener(const DetachedOpener &) = delete;
-    DetachedOpener &operator=(const DetachedOpener &) = delete;
-
-public slots:
-    void open(const QUrl &url) const;
-};
 
 } // namespace mandel

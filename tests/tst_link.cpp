@@ -12,40 +12,15 @@
 
 #include <QAccessible>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFile>
+#include <QEnterEvent>
 #include <QLabel>
-#include <QProcess>
-#include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 using namespace mandel;
 using namespace mandel::test;
-
-namespace {
-
-constexpr int OpenerTimeoutMs = 10000;
-
-// A slow stand-in for xdg-open: it writes down its arguments and where its
-// standard input, output and error lead, then stays until the test lets it
-// go (or half a minute has passed).
-constexpr char SlowOpenerScript[] =
-    "#!/bin/sh\n"
-    "streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
-    "printf '%s\\n' \"$#\" \"$1\" \"$streams\" >\"$OPENER_RECORD.part\"\n"
-    "mv \"$OPENER_RECORD.part\" \"$OPENER_RECORD\"\n"
-    "i=0\n"
-    "while [ ! -e \"$OPENER_RELEASE\" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n";
-
-} // namespace
 
 // Stands in for the desktop's browser and remembers what it was asked.
 class PageRecorder : public QObject
@@ -69,6 +44,18 @@ class TestLink : public QObject
     QPoint onLink() const { return form->lblSito->geometry().center(); }
 
     void moveTo(QPoint at) { QTest::mouseMove(form->windowHandle(), at); }
+
+    // The pointer leaves the window, then comes back at `at` with an enter
+    // event alone, as the window system sends it when a window appears
+    // under a still pointer, or on Wayland when the pointer enters.
+    static void leaveThenEnter(Form1 &window, QPoint at)
+    {
+        QWindow *handle = window.windowHandle();
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(handle, &leave);
+        QEnterEvent enter(at, at, handle->mapToGlobal(QPointF(at)));
+        QCoreApplication::sendEvent(handle, &enter);
+    }
 
     void clickLink() { QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, onLink()); }
 
@@ -139,6 +126,52 @@ private slots:
         QCOMPARE(this->highlighted(), highlighted);
     }
 
+    // Where the pointer comes to rest by entering the window there, without
+    // a move, and whether the link ends up red and bold. It lights only
+    // over the link, and goes dark only by a move over bare background.
+    void enteringLightsTheLinkWhereThePointerRests_data()
+    {
+        QTest::addColumn<bool>("litBefore");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<bool>("highlighted");
+        const QPoint link(-1, -1); // stands for the link's centre
+        const QPoint helpText(100, 450), caption(100, 518), bare(790, 480), leftCanvas(200, 200);
+        QTest::newRow("onto the link") << false << link << true;
+        QTest::newRow("onto the help text") << false << helpText << false;
+        QTest::newRow("onto the link's caption") << false << caption << false;
+        QTest::newRow("onto a canvas") << false << leftCanvas << false;
+        QTest::newRow("onto bare background") << false << bare << false;
+        QTest::newRow("lit, back onto the link") << true << link << true;
+        QTest::newRow("lit, back onto bare background") << true << bare << true;
+    }
+    void enteringLightsTheLinkWhereThePointerRests()
+    {
+        QFETCH(bool, litBefore);
+        QFETCH(QPoint, at);
+        QFETCH(bool, highlighted);
+        if (litBefore)
+            moveTo(onLink());
+        QCOMPARE(this->highlighted(), litBefore);
+        leaveThenEnter(*form, at == QPoint(-1, -1) ? onLink() : at);
+        QCOMPARE(this->highlighted(), highlighted);
+        // And the first move over bare background turns it back.
+        moveTo(QPoint(790, 480));
+        QVERIFY(!this->highlighted());
+    }
+
+    // A window that appears under a pointer resting where the link comes
+    // lights the link, though the pointer never moves over it.
+    void windowAppearingUnderAStillPointerLightsTheLink()
+    {
+        Form1 fresh(pictures(), 0.01);
+        fresh.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        QCOMPARE(fresh.lblSito->palette().color(QPalette::WindowText), NormalLinkLook.colour);
+        leaveThenEnter(fresh, fresh.lblSito->geometry().center());
+        QCOMPARE(fresh.lblSito->palette().color(QPalette::WindowText), HighlightedLinkLook.colour);
+        QVERIFY(fresh.lblSito->font().bold());
+    }
+
     // Bold text is wider; the link keeps fitting it and keeps its left edge.
     void linkWidensToItsBoldText()
     {
@@ -200,68 +233,6 @@ private slots:
         QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
         actions->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(recorder.opened, QList<QUrl>{QUrl(page)});
-    }
-
-    // The program's own opener runs xdg-open with the page as its one
-    // argument and the null device as its standard streams. This process
-    // stands for the program, its output captured through a pipe: while the
-    // opener still runs, the pipe's reader already sees the output end.
-    void openerLeavesTheProgramsOutputAlone()
-    {
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        QFile script(folder.filePath(QStringLiteral("xdg-open")));
-        QVERIFY(script.open(QIODevice::WriteOnly) && script.write(SlowOpenerScript) > 0);
-        script.close();
-        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        const QString record = folder.filePath(QStringLiteral("record"));
-        const QString release = folder.filePath(QStringLiteral("release"));
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(folder.path()) + ':' + path);
-        qputenv("OPENER_RECORD", QFile::encodeName(record));
-        qputenv("OPENER_RELEASE", QFile::encodeName(release));
-        const auto restore = qScopeGuard([&] {
-            // Lets the stand-in opener end now; should the file not be made,
-            // it ends by itself a little later, so the result does not matter.
-            (void)QFile(release).open(QIODevice::WriteOnly);
-            qputenv("PATH", path);
-            initTestCase();
-        });
-
-        int output[2];
-        QVERIFY(::pipe2(output, O_CLOEXEC) == 0);
-        const int savedOut = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
-        const int savedErr = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
-        QVERIFY(savedOut >= 0 && savedErr >= 0);
-        std::fflush(stdout);
-        ::dup2(output[1], 1);
-        ::dup2(output[1], 2);
-        ::close(output[1]);
-        {
-            const DetachedOpener opener;
-            clickLink();
-        }
-        ::dup2(savedOut, 1);
-        ::dup2(savedErr, 2);
-        ::close(savedOut);
-        ::close(savedErr);
-
-        // QTest::qWaitFor rather than QTRY_VERIFY_WITH_TIMEOUT, whose expansion
-        // narrows a count of milliseconds on Qt 6.8 (-Wconversion).
-        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(record); }, OpenerTimeoutMs));
-        pollfd end{output[0], POLLIN, 0};
-        const int ready = ::poll(&end, 1, OpenerTimeoutMs);
-        char rest[4096];
-        while (::read(output[0], rest, sizeof rest) > 0) {}
-        ::close(output[0]);
-        QVERIFY2(ready == 1 && (end.revents & POLLHUP), "the opener holds the program's output");
-        QVERIFY(!QFile::exists(release)); // the opener was still running
-
-        QFile recorded(record);
-        QVERIFY(recorded.open(QIODevice::ReadOnly | QIODevice::Text));
-        const QString null = QProcess::nullDevice();
-        QCOMPARE(QString::fromUtf8(recorded.readAll()).split(u'\n', Qt::SkipEmptyParts),
-                 (QStringList{"1", pageAddress(QLatin1String(siteAddress)), null, null, null}));
     }
 
     // With nothing to open web addresses the click changes nothing.

@@ -60,6 +60,19 @@ private slots:
         QCOMPARE(form->grab().toImage().pixel(790, 480), qRgb(224, 224, 224));
     }
 
+    // Where the desktop offers maximizing all the same (Qt's own title bar
+    // on Wayland), the window goes back to its normal state and size.
+    void maximizingIsRefused()
+    {
+        const QRect normal = form->geometry();
+        form->setWindowState(Qt::WindowMaximized);
+        // QTest::qWaitFor rather than QTRY_VERIFY, whose expansion narrows a
+        // count of milliseconds on Qt 6.8 (-Wconversion).
+        QVERIFY(QTest::qWaitFor([&] { return !(form->windowState() & Qt::WindowMaximized); }));
+        QVERIFY(QTest::qWaitFor([&] { return form->geometry() == normal; }));
+        QVERIFY(form->isVisible());
+    }
+
     // The sizes that window managers draw, and no larger ones, which the
     // desktop's icon theme holds; the 16-pixel one is the window icon
     // picture itself, the others the badge drawn at their size.

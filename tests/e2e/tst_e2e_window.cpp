@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFont>
 #include <QPainter>
-#include <QProcess>
 #include <QTest>
 
 #include <csignal>
@@ -143,6 +142,9 @@ void WindowOnDesktop::initTestCase()
 void WindowOnDesktop::init()
 {
     m_display.forgetOpened();
+    // A window that appears under a pointer resting on the link's place
+    // lights the link; each test starts with the pointer away from it.
+    m_desktop.movePointer(QPoint(m_desktop.screenSize().width() - 1, m_desktop.screenSize().height() - 1));
     m_program = programOn(m_display);
     QVERIFY2(m_program->start({}, StartTimeout), qPrintable(m_program->problem()));
     // Not an assertion: setPictures reports what differs.
@@ -517,10 +519,13 @@ void WindowOnDesktop::linkOpensPage()
     QCOMPARE(opened.size(), clicks);
     for (const QString &request : opened)
         QCOMPARE(request, pageAddress()); // one argument, exactly the page
-    // Detached from the program's output (here its log), so that nothing
-    // that reads it waits on the browser.
-    const QString null = QProcess::nullDevice();
-    QCOMPARE(m_display.openerStreams(), QStringList(clicks, QStringList{null, null, null}.join(u'\t')));
+    // The opener, and so the browser, inherits the program's standard
+    // streams, as whatever the desktop starts does.
+    QStringList programStreams;
+    for (int fd = 0; fd <= 2; ++fd)
+        programStreams << QFile::symLinkTarget(
+            QStringLiteral("/proc/%1/fd/%2").arg(m_program->pid()).arg(fd));
+    QCOMPARE(m_display.openerStreams(), QStringList(clicks, programStreams.join(u'\t')));
 
     if (duringWalk) {
         waitForOutcome(walkPress, walkFrom(walkPress));
