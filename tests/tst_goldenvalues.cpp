@@ -3,10 +3,10 @@
 
 // The numbers themselves, as literals worked out once and written down: the
 // points that a few presses select, every point of a few walks and both set
-// pictures. Every other test compares the rules with the same rules compiled
-// again, so a processor or a compiler that rounds otherwise (x87 keeping
-// floats in 80 bits, a fused multiply-add) would pass them all; this one
-// fails there.
+// pictures. The other tests mostly compare the rules with the same rules
+// compiled again, or with a handful of round values, so a processor or a
+// compiler that rounds otherwise (x87 arithmetic keeping floats in 80 bits, a
+// fused multiply-add) passes them; this one fails there.
 //
 // Walks and pictures are compared by a SHA-256 digest of their values,
 // written byte by byte in a fixed order, so that the digest does not depend
