@@ -93,6 +93,11 @@ echo "cross-build: built $deb ($((SECONDS - package_started)) s; the program is 
 # that the tests run themselves (cmake, appstreamcli, desktop-file-validate)
 # are the build machine's.
 step apt.log "${apt_install[@]}" qemu-user appstream desktop-file-utils fonts-dejavu-core fonts-liberation
+qemu_major=$("$qemu" --version | sed -n -E '1s/.* version ([0-9]+)\..*/\1/p')
+if [ "${qemu_major:-0}" -le 7 ]; then
+  echo "cross-build: $("$qemu" --version | head -n 1): qemu-user 7 breaks the processes that the tests start; use Debian 13 or newer" >&2
+  exit 1
+fi
 tests_started=$SECONDS
 step tests-configure.log cmake -S . -B "$out/tests" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="$gnu_cpu" \
