@@ -5,6 +5,7 @@
 #   make run     build and start the program
 #   make test    build and run every test (headless where there is no display)
 #   make build   the program at build/mandelbrot-vorbel, without the tests
+#   make dist    the upstream tarball build/mandelbrot-vorbel-VERSION.tar.xz
 #   make bench, make test-sanitize, make install PREFIX=..., make package,
 #   make format-check, make tidy, make reuse-lint: see README.md
 #   make test-debian SUITE=trixie [ARCH=i386] [CHECKS="run test package"]
@@ -46,7 +47,7 @@ configure:
 	@tools/configure.sh default
 
 build: configure
-	cmake --build --preset default -j $(JOBS)
+	cmake --build --preset default -j $(JOBS) --target program
 
 run: build
 	@tools/run.sh build/mandelbrot-vorbel
@@ -54,14 +55,17 @@ run: build
 test:
 	@tools/setup.sh test
 	@tools/configure.sh default
-	cmake --build --preset default -j $(JOBS) --target all tests/all
+	cmake --build --preset default -j $(JOBS)
 	ctest --preset default -j $(JOBS)
 
 clean:
 	rm -rf build build-sanitize build-bench
 
 # Further targets; each script does its own set-up.
-.PHONY: bench test-sanitize install package test-debian format-check tidy reuse-lint
+.PHONY: dist bench test-sanitize install package test-debian format-check tidy reuse-lint
+dist:
+	@tools/dist.sh
+
 bench:
 	@tools/bench.sh
 

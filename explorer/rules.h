@@ -23,8 +23,14 @@
 #pragma once
 
 #include <array>
+#include <cfloat>
 #include <cstdint>
 #include <string>
+
+// Each float and double operation must be evaluated in its own type, as on
+// every 64-bit processor; x87 arithmetic, the default of 32-bit x86
+// compilers, is wider (the build asks for SSE2 arithmetic there).
+static_assert(FLT_EVAL_METHOD == 0, "float and double arithmetic must round to their own type");
 
 namespace mandel {
 

@@ -99,9 +99,14 @@ private slots:
     {
         int differsFromFloatArithmetic = 0;
         for (int x = 0; x < 398; ++x) {
-            const double exact = static_cast<double>(x) / 398.0 * 4.0 - 2.0;
+            const double share = static_cast<double>(x) / 398.0;
+            const double scaledShare = share * 4.0;
+            const double exact = scaledShare - 2.0;
             QCOMPARE(pressToPlane(static_cast<float>(x), 0.0f, W, H).re, static_cast<float>(exact));
-            const float inFloats = static_cast<float>(x) / W * 4.0f - 2.0f;
+            // In float arithmetic, each operation rounded on its own.
+            const float quotient = static_cast<float>(x) / W;
+            const float scaled = quotient * 4.0f;
+            const float inFloats = scaled - 2.0f;
             differsFromFloatArithmetic += inFloats != static_cast<float>(exact);
         }
         QVERIFY(differsFromFloatArithmetic > 0);

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+# Writes the upstream tarball build/mandelbrot-vorbel-VERSION.tar.xz: the
+# committed tree of HEAD (git archive), under the one folder
+# mandelbrot-vorbel-VERSION/, without debian/ (the packaging is the
+# distribution's, and a distribution adds its own). VERSION is the one that
+# project() names in CMakeLists.txt. Changes not yet committed are left out.
+#
+# With --check it then proves the tarball, each in a folder of its own under
+# build/dist-check/:
+#  - unpacked alone, it configures, builds and passes every test with plain
+#    CMake (cmake -B, cmake --build, ctest), without the presets or the
+#    Makefile;
+#  - with this commit's debian/ added, the Debian source package (format
+#    3.0 (quilt), the tarball as its .orig.tar.xz) and the binary package
+#    build from it, the unit tests running in the package build as they do on
+#    a build daemon.
+#
+# Usage: tools/dist.sh [--check]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+check=
+case "${1:-}" in
+  "") ;;
+  --check) check=1 ;;
+  *) echo "usage: $0 [--check]" >&2; exit 2 ;;
+esac
+
+# The version as project() writes it in the commit that is archived.
+version=$(git show HEAD:CMakeLists.txt |
+  sed -n -E 's/^project\([A-Za-z]+ VERSION ([0-9]+\.[0-9]+\.[0-9]+)[ )].*/\1/p' | head -n 1)
+if [ -z "$version" ]; then
+  echo "dist: CMakeLists.txt names no version in project(... VERSION 1.2.3 ...)" >&2
+  exit 1
+fi
+name=mandelbrot-vorbel
+top=$name-$version
+tarball=build/$top.tar.xz
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  echo "dist: note: the changes not yet committed are not in the tarball"
+fi
+mkdir -p build
+git archive --format=tar --prefix="$top/" HEAD -- . ':(exclude)debian' | xz -9 >"$tarball.new"
+mv "$tarball.new" "$tarball"
+echo "dist: wrote $tarball"
+[ -n "$check" ] || exit 0
+
+tools/setup.sh test
+jobs=${JOBS:-$(nproc)}
+work=build/dist-check
+rm -rf "$work"
+mkdir -p "$work/alone" "$work/package"
+
+# Runs a step with its output in a log of its own; on failure the log's end
+# is shown.
+step() {
+  local log=$1
+  shift
+  if ! "$@" >"$log" 2>&1; then
+    tail -n 60 "$log" >&2
+    echo "dist: failed: $*; the log is $log" >&2
+    exit 1
+  fi
+}
+
+tar --extract --xz --file="$tarball" --directory="$work/alone"
+if [ -e "$work/alone/$top/debian" ]; then
+  echo "dist: the tarball holds debian/" >&2
+  exit 1
+fi
+step "$work/alone.log" bash -c '
+  set -e
+  cd "$1"
+  cmake -S "$2" -B build -G Ninja
+  cmake --build build -j "$3"
+  ctest --test-dir build -j "$3" --output-on-failure' _ "$work/alone" "$top" "$jobs"
+echo "dist: the tarball alone configures, builds and passes ctest ($(grep -E '^[0-9]+% tests passed' "$work/alone.log"))"
+
+# The Debian version's upstream part names the .orig.tar.xz; the changelog
+# test of the suite has checked that it is one of this version.
+debian_version=$(dpkg-parsechangelog -S Version)
+upstream=${debian_version#*:}
+upstream=${upstream%-*}
+cp "$tarball" "$work/package/${name}_$upstream.orig.tar.xz"
+tar --extract --xz --file="$tarball" --directory="$work/package"
+git archive --format=tar HEAD debian | tar --extract --file=- --directory="$work/package/$top"
+step "$work/package.log" bash -c 'cd "$1" && dpkg-buildpackage -us -uc' _ "$work/package/$top"
+echo "dist: the Debian package builds from it, unit tests included:" \
+  "$(cd "$work/package" && ls ./*.dsc ./*.deb | sed 's|^\./||' | tr '\n' ' ')"
