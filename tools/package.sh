@@ -9,8 +9,9 @@
 # debian/rules asks for. The package lands in build/package/; what passed is
 # printed.
 #
-# The tests are `make test`'s; the package build leaves them out (nocheck)
-# unless DEB_BUILD_OPTIONS says otherwise.
+# The package build runs the unit tests, headless, as a build daemon does;
+# the desktop tests are autopkgtest's (tools/autopkgtest.sh) and make test's.
+# DEB_BUILD_OPTIONS=nocheck leaves the unit tests out too.
 # Settings: SITE_ADDRESS as for make build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,10 +28,9 @@ git ls-files -z --cached --others --exclude-standard |
   tar --null --files-from=- --create --file=- |
   tar --extract --file=- --directory="$out/$name-$version"
 
-export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS-nocheck}
 # Without its tests the build needs none of their packages: the nocheck
-# profile says so to dpkg-buildpackage, as the set-up above did to apt.
-case " $DEB_BUILD_OPTIONS " in
+# profile says so to dpkg-buildpackage.
+case " ${DEB_BUILD_OPTIONS:-} " in
   *" nocheck "*) export DEB_BUILD_PROFILES="${DEB_BUILD_PROFILES:+$DEB_BUILD_PROFILES }nocheck" ;;
 esac
 # Under CI compiler warnings are errors here too, through the flags that

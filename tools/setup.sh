@@ -9,7 +9,8 @@
 #            virtual one)
 #   test     build and run every test
 #   check    build, and check the sources (format, clang-tidy, licences)
-#   package  build the Debian package and check it (lintian, hardening)
+#   package  build the Debian package, with its unit tests, and check it
+#            (lintian, hardening)
 #   release  make a clean root of another Debian release and enter it
 # Installs as root, or through sudo; otherwise prints the command to run.
 #
@@ -24,9 +25,9 @@ case "${1:-run}" in
       profiles+=,pkg.mandelbrot-vorbel.headless
     fi
     ;;
-  test) profiles= ;;
+  test) profiles=pkg.mandelbrot-vorbel.desktop ;;
   check) profiles=nocheck,pkg.mandelbrot-vorbel.checks ;;
-  package) profiles=nocheck,pkg.mandelbrot-vorbel.package ;;
+  package) profiles=pkg.mandelbrot-vorbel.package ;;
   release) profiles=nocheck,pkg.mandelbrot-vorbel.release ;;
   *) echo "usage: $0 run|test|check|package|release" >&2; exit 2 ;;
 esac
