@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -362,11 +363,16 @@ std::string badgeSvg()
         std::snprintf(text.data(), text.size(), "#%02x%02x%02x", c.red, c.green, c.blue);
         return std::string(text.data());
     };
+    // SVG numbers have a decimal point whatever the locale (printf's %g
+    // would write a comma in an Italian one).
+    const auto number = [](double value) {
+        std::array<char, 32> text{};
+        const auto written = std::to_chars(text.data(), text.data() + text.size(), value);
+        return std::string(text.data(), written.ptr);
+    };
     const auto disc = [&](double centre, double radius, std::size_t colour) {
-        std::array<char, 96> text{};
-        std::snprintf(text.data(), text.size(), R"(  <circle cx="%g" cy="%g" r="%g" fill="%s"/>)", centre,
-                      centre, radius, hex(colour).c_str());
-        return std::string(text.data()) + "\n";
+        return "  <circle cx=\"" + number(centre) + "\" cy=\"" + number(centre) + "\" r=\"" + number(radius) +
+               "\" fill=\"" + hex(colour) + "\"/>\n";
     };
     const std::string size = std::to_string(NominalSize);
     const std::string units = std::to_string(IconSize);
