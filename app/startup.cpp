@@ -198,11 +198,23 @@ bool isSaidAlready(const HeldMessage &message)
 
 constexpr qsizetype ReasonLines = 2;
 
+// Qt 6.8 adds to every failure of its X11 plugin that it needs xcb-cursor.
+// Where the plugin went as far as the display, it had it, and the hint is not
+// true.
+bool isUntrueHint(const HeldMessage &message, const QList<HeldMessage> &messages)
+{
+    return message.text.contains(QLatin1String("xcb-cursor")) &&
+           std::any_of(messages.cbegin(), messages.cend(), [](const HeldMessage &other) {
+               return other.text.startsWith(QLatin1String("could not connect to display"));
+           });
+}
+
 QStringList reasons(const QList<HeldMessage> &messages)
 {
     QStringList lines;
     for (const HeldMessage &message : messages)
-        if (message.type != QtDebugMsg && !isSaidAlready(message) && lines.size() < ReasonLines)
+        if (message.type != QtDebugMsg && !isSaidAlready(message) && !isUntrueHint(message, messages) &&
+            lines.size() < ReasonLines)
             lines.append(describe(message));
     return lines;
 }
@@ -302,19 +314,72 @@ QList<HeldMessage> heldSoFar()
     std::_Exit(1);
 }
 
-// Should Qt end the program at the message just held (QT_FATAL_WARNINGS or
-// QT_FATAL_CRITICALS make it fatal, and Qt then aborts), the handler of
-// SIGABRT writes this report and ends the program; it may do no more.
-std::array<char, 2 * (MostLine + 64)> abortReport{};
-volatile std::sig_atomic_t abortReportSize = 0;
+// Reports that the handler of a signal that ends the program writes, made
+// beforehand, as such a handler may do no more than write and end.
+struct EndReport {
+    std::array<char, 2 * (MostLine + 64)> text{};
+    volatile std::sig_atomic_t size = 0;
 
-void onAbort(int /*signal*/)
+    void set(const QStringList &lines)
+    {
+        QByteArray bytes;
+        for (const QString &line : lines)
+            bytes += QByteArray(ProgramName) + ": " + line.toLocal8Bit() + '\n';
+        size = 0;
+        const std::size_t kept = std::min(static_cast<std::size_t>(bytes.size()), text.size());
+        std::memcpy(text.data(), bytes.constData(), kept);
+        size = static_cast<std::sig_atomic_t>(kept);
+    }
+    bool write() const
+    {
+        return size > 0 && ::write(STDERR_FILENO, text.data(), static_cast<std::size_t>(size)) >= 0;
+    }
+};
+
+// Should Qt end the program at the message just held (QT_FATAL_WARNINGS or
+// QT_FATAL_CRITICALS make it fatal, and Qt then aborts), this is the report.
+EndReport fatalMessageReport;
+
+// Under a limit on address space (ulimit -v), not every library that the
+// start goes through survives an allocation that fails: GLib aborts by
+// design, and Qt's own threads may crash on the null pointer. Until the
+// window is shown, such an end is reported as what it most likely is.
+EndReport shortOfMemoryReport;
+
+constexpr std::array<int, 4> EndingSignals{SIGABRT, SIGSEGV, SIGBUS, SIGTRAP};
+std::array<struct sigaction, EndingSignals.size()> usualEndings{};
+
+void onEndingSignal(int signal)
 {
-    if (abortReportSize == 0)
-        return; // the usual abort goes on
-    [[maybe_unused]] const ssize_t written =
-        ::write(STDERR_FILENO, abortReport.data(), static_cast<size_t>(abortReportSize));
-    ::_exit(1);
+    if ((signal == SIGABRT && fatalMessageReport.write()) || shortOfMemoryReport.write())
+        ::_exit(1);
+    // Otherwise an abort goes on as usual; the others are not caught.
+}
+
+void catchEndingSignals()
+{
+    rlimit space{};
+    if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+        shortOfMemoryReport.set(
+            {QStringLiteral("cannot start: a library crashed or aborted under the limit of "
+                            "%1 MB on address space, most likely for want of memory (see "
+                            "ulimit -v)")
+                 .arg(space.rlim_cur >> 20)});
+    const bool fatalMessages = isSet("QT_FATAL_WARNINGS") || isSet("QT_FATAL_CRITICALS");
+    struct sigaction action {};
+    action.sa_handler = onEndingSignal;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < EndingSignals.size(); ++i)
+        if (shortOfMemoryReport.size > 0 || (fatalMessages && EndingSignals[i] == SIGABRT))
+            ::sigaction(EndingSignals[i], &action, &usualEndings[i]);
+        else
+            ::sigaction(EndingSignals[i], nullptr, &usualEndings[i]);
+}
+
+void restoreEndingSignals()
+{
+    for (std::size_t i = 0; i < EndingSignals.size(); ++i)
+        ::sigaction(EndingSignals[i], &usualEndings[i], nullptr);
 }
 
 // The setting that would make a message of `type` fatal, if it is set.
@@ -328,20 +393,15 @@ const char *fatalSetting(QtMsgType type)
     return nullptr;
 }
 
-void prepareAbortReport(const HeldMessage &message)
+void prepareFatalMessageReport(const HeldMessage &message)
 {
-    const char *setting = fatalSetting(message.type);
-    QByteArray text;
-    if (setting)
-        for (const QString &line :
-             {QStringLiteral("cannot start: Qt ended the program at this message, as %1 asks:")
-                  .arg(QLatin1String(setting)),
-              describe(message)})
-            text += QByteArray(ProgramName) + ": " + line.toLocal8Bit() + '\n';
-    abortReportSize = 0;
-    const auto size = std::min(static_cast<std::size_t>(text.size()), abortReport.size());
-    std::memcpy(abortReport.data(), text.constData(), size);
-    abortReportSize = static_cast<std::sig_atomic_t>(size);
+    if (const char *setting = fatalSetting(message.type))
+        fatalMessageReport.set(
+            {QStringLiteral("cannot start: Qt ended the program at this message, as %1 asks:")
+                 .arg(QLatin1String(setting)),
+             describe(message)});
+    else
+        fatalMessageReport.size = 0;
 }
 
 void holdMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
@@ -358,7 +418,7 @@ void holdMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
                messages);
     }
     const std::lock_guard lock(heldLock);
-    prepareAbortReport(message);
+    prepareFatalMessageReport(message);
     heldMessages.append(std::move(message));
 }
 
@@ -367,7 +427,7 @@ QList<HeldMessage> takeHeldMessages()
 {
     qInstallMessageHandler(usualHandler);
     std::set_terminate(usualTerminate);
-    std::signal(SIGABRT, SIG_DFL);
+    restoreEndingSignals();
     const std::lock_guard lock(heldLock);
     return std::exchange(heldMessages, {});
 }
@@ -455,8 +515,7 @@ void holdMessages()
 {
     usualHandler = qInstallMessageHandler(holdMessage);
     usualTerminate = std::set_terminate(onUncaughtException);
-    if (isSet("QT_FATAL_WARNINGS") || isSet("QT_FATAL_CRITICALS"))
-        std::signal(SIGABRT, onAbort);
+    catchEndingSignals();
 }
 
 std::optional<int> refuseOtherArguments()

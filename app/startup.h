@@ -46,7 +46,8 @@ void prepareEnvironment();
 // give up meanwhile (no display or a refused one, an unknown or broken
 // platform plugin, no device, no screen), or end the program at a warning
 // that QT_FATAL_WARNINGS makes fatal, or should an exception escape (no
-// memory, no thread), the program ends with status 1 and its report.
+// memory, no thread), or, under a limit on address space, a library crash
+// or abort, the program ends with status 1 and its report.
 void holdMessages();
 
 // Once the application has taken Qt's own options out of the command line,

@@ -9,6 +9,7 @@
 // a few true lines rather than an abort.
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -447,6 +448,12 @@ private slots:
         QTest::newRow("stderr a broken pipe, a warning") << warns << onX << Streams::ErrBrokenPipe << "";
         QTest::newRow("stderr a broken pipe, a notice")
             << QStringList{} << onX + QStringList{"QT_SCALE_FACTOR=0"} << Streams::ErrBrokenPipe << "";
+        // Qt 6.8 has four lines to say about a locale whose characters are
+        // not UTF-8; the program says nothing.
+        QTest::newRow("no locale set")
+            << QStringList{} << onX + QStringList{"LANG", "LC_ALL", "LC_CTYPE"} << Streams::AsGiven << "";
+        QTest::newRow("LC_ALL=POSIX")
+            << QStringList{} << onX + QStringList{"LC_ALL=POSIX"} << Streams::AsGiven << "";
         QTest::newRow("few descriptors, a soft limit")
             << QStringList{} << onX << Streams::FewDescriptorsSoft << "";
         const QString setAside =
@@ -552,13 +559,18 @@ private slots:
         QTest::newRow("-platform unknown, DISPLAY fine")
             << QStringList{"-platform", "nosuch"} << QStringList{"DISPLAY=$DISPLAY", "XAUTHORITY=$AUTH"}
             << given << QStringList{noPlugin.arg("nosuch")};
+        // Qt's Wayland plugin is a package of its own, which may be missing.
+        const bool wayland = QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                                           QLatin1String("/platforms/libqwayland-generic.so"));
+        const QString noWayland = QStringLiteral("Qt's platform plugin \"wayland\" is missing");
         QTest::newRow("-platform wayland, no compositor")
             << QStringList{"-platform", "wayland"} << QStringList{"DISPLAY=:0"} << given
-            << QStringList{
-                   "cannot connect to the Wayland display \"wayland-0\": check that its compositor is "
-                   "running"};
+            << QStringList{wayland ? "cannot connect to the Wayland display \"wayland-0\": check that its "
+                                     "compositor is running"
+                                   : noWayland};
         QTest::newRow("-platform wayland, no display set")
-            << QStringList{"-platform", "wayland"} << QStringList{} << given << QStringList{noDisplay};
+            << QStringList{"-platform", "wayland"} << QStringList{} << given
+            << QStringList{wayland ? noDisplay : noWayland};
         QTest::newRow("linuxfb, no framebuffer")
             << QStringList{} << QStringList{"QT_QPA_PLATFORM=linuxfb:fb=/nonexistent/fb0"} << given
             << QStringList{"no framebuffer device to show the window on: check that /dev/fb0",
@@ -618,6 +630,8 @@ private slots:
         for (const QChar c : err)
             QVERIFY2(c == u'\n' || c.category() != QChar::Other_Control, qPrintable(err));
         QVERIFY2(!err.contains(QStringLiteral("Reinstalling")), qPrintable(err));
+        if (err.contains(QStringLiteral("could not connect to display")))
+            QVERIFY2(!err.contains(QStringLiteral("xcb-cursor")), qPrintable(err));
         for (QString name : named) {
             name.replace(QStringLiteral("$DISPLAY"), m_display);
             QVERIFY2(err.contains(name), qPrintable(QStringLiteral("no \"%1\" in:\n%2").arg(name, err)));
