@@ -330,9 +330,10 @@ struct EndReport {
         std::memcpy(text.data(), bytes.constData(), kept);
         size = static_cast<std::sig_atomic_t>(kept);
     }
-    bool write() const
+    void write() const
     {
-        return size > 0 && ::write(STDERR_FILENO, text.data(), static_cast<std::size_t>(size)) >= 0;
+        [[maybe_unused]] const ssize_t written =
+            ::write(STDERR_FILENO, text.data(), static_cast<std::size_t>(size));
     }
 };
 
@@ -351,9 +352,12 @@ std::array<struct sigaction, EndingSignals.size()> usualEndings{};
 
 void onEndingSignal(int signal)
 {
-    if ((signal == SIGABRT && fatalMessageReport.write()) || shortOfMemoryReport.write())
-        ::_exit(1);
-    // Otherwise an abort goes on as usual; the others are not caught.
+    const EndReport &report =
+        signal == SIGABRT && fatalMessageReport.size > 0 ? fatalMessageReport : shortOfMemoryReport;
+    if (report.size == 0)
+        return; // an abort that goes on as usual
+    report.write();
+    ::_exit(1);
 }
 
 void catchEndingSignals()
