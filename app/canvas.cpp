@@ -74,7 +74,8 @@ Canvas *canvasAt(Canvas *any, QPointF inWindow)
 Canvas::Canvas(const QImage &picture, const QColor &background, QWidget *parent)
     : QFrame(parent),
       m_picture(picture.convertToFormat(QImage::Format_RGB32)),
-      m_surface(m_picture),
+      // Memory of its own from the start, which the start can check.
+      m_surface(m_picture.copy()),
       m_drawColour(palette().color(QPalette::ButtonText)),
       m_area(new Area(this))
 {

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace mandel {
@@ -188,10 +189,17 @@ SampleCounts::SampleCounts() : m_counts(static_cast<std::size_t>(SampleCount * S
             countRow(grid.data(), grid[static_cast<std::size_t>(k)], row);
         }
     };
+    // The rows of a helper that cannot be started are counted here.
     const int workers = workerCount();
     std::vector<std::jthread> helpers;
-    for (int w = 1; w < workers; ++w)
-        helpers.emplace_back(countRows, w, workers);
+    int w = 1;
+    try {
+        for (; w < workers; ++w)
+            helpers.emplace_back(countRows, w, workers);
+    } catch (const std::system_error &) {
+        for (; w < workers; ++w)
+            countRows(w, workers);
+    }
     countRows(0, workers);
 }
 
@@ -226,6 +234,8 @@ QImage colourSetPicture(const SampleCounts &samples)
 {
     const auto colours = byOutcome<QRgb>([](Escape e) { return toQRgb(countColour(e.count, e.escaped)); });
     QImage image(ColourWidth, ColourHeight, QImage::Format_RGB32);
+    if (image.isNull()) // no memory for it: the caller finds it null
+        return image;
     for (int y = 0; y < ColourHeight; ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         line[0] = DarkFrame;
@@ -242,6 +252,8 @@ QImage greySetPicture(const SampleCounts &samples)
 {
     const auto levels = byOutcome<uchar>([](Escape e) { return static_cast<uchar>(greyLevel(e)); });
     QImage image(GreyWidth, GreyHeight, QImage::Format_Grayscale8);
+    if (image.isNull())
+        return image;
     for (int y = 0; y < GreyHeight; ++y) {
         uchar *line = image.scanLine(y);
         for (int x = 0; x < SampleCount; ++x)
@@ -266,6 +278,8 @@ QImage sightPicture()
     };
 
     QImage image(Size, Size, QImage::Format_ARGB32);
+    if (image.isNull())
+        return image;
     image.fill(Field);
     for (int i = 0; i < Size; ++i) {
         image.setPixel(i, 0, Black);
@@ -316,6 +330,8 @@ QColor paletteColour(std::size_t index) { return {toQRgb(Palette16[index])}; }
 QImage windowIcon()
 {
     QImage icon(IconSize, IconSize, QImage::Format_Indexed8);
+    if (icon.isNull())
+        return icon;
     QList<QRgb> table;
     for (const Rgb &c : Palette16)
         table.append(toQRgb(c));
@@ -337,6 +353,8 @@ QImage badgeIcon(int size)
 {
     const double scale = static_cast<double>(size) / IconSize;
     QImage image(size, size, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
     image.fill(paletteColour(FieldIndex));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
