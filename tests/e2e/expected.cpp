@@ -7,8 +7,25 @@
 #include "pictures/setpictures.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace e2e {
+
+QPoint toScreen(QPointF window, double scale)
+{
+    return {int(std::floor(window.x() * scale)), int(std::floor(window.y() * scale))};
+}
+
+QRect toScreen(const QRectF &window, double scale)
+{
+    return QRect(toScreen(window.topLeft(), scale), toScreen(window.bottomRight(), scale))
+        .adjusted(0, 0, -1, -1);
+}
+
+std::pair<int, int> screenSpan(int start, int length, double scale)
+{
+    return {int(std::ceil(start * scale)), int(std::ceil((start + length) * scale)) - 1};
+}
 
 namespace {
 

@@ -17,11 +17,20 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace e2e {
 
 using namespace mandel::layout;
+
+// Window positions on a screen scaled by `scale`: a position as the screen
+// pixel whose top-left it covers, a rectangle as the screen pixels it
+// covers, and the first and the last screen pixel whose top-left corner
+// lies inside the window span [start, start + length).
+QPoint toScreen(QPointF window, double scale);
+QRect toScreen(const QRectF &window, double scale);
+std::pair<int, int> screenSpan(int start, int length, double scale);
 
 // The link in bold is wider than its normal look; this band holds it, and
 // keeps clear of Label6 on its left.

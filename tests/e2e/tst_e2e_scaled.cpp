@@ -33,25 +33,6 @@ constexpr double SightSlack =
 // Room for the window at scale 2.
 constexpr QSize ScreenSize(2048, 1536);
 
-// A window pixel position as the screen pixel whose top-left it covers.
-QPoint toScreen(QPointF window, double scale)
-{
-    return {int(std::floor(window.x() * scale)), int(std::floor(window.y() * scale))};
-}
-
-QRect toScreen(const QRectF &window, double scale)
-{
-    return QRect(toScreen(window.topLeft(), scale), toScreen(window.bottomRight(), scale))
-        .adjusted(0, 0, -1, -1);
-}
-
-// The first and the last screen pixel whose top-left corner lies inside the
-// window span [start, start + length).
-std::pair<int, int> screenSpan(int start, int length, double scale)
-{
-    return {int(std::ceil(start * scale)), int(std::ceil((start + length) * scale)) - 1};
-}
-
 } // namespace
 
 class ScaledDisplay : public QObject

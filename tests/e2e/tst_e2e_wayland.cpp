@@ -46,25 +46,6 @@ const QByteArray StaleRatioWarning = "The cached device pixel ratio value was st
 // follows a fractional scale from then on too (wp_fractional_scale_v1).
 bool qtHasActivationTokens() { return QLibraryInfo::version() >= QVersionNumber(6, 8); }
 
-// A window position as the screen pixel whose top-left it covers.
-QPoint toScreen(QPointF window, double scale)
-{
-    return {int(std::floor(window.x() * scale)), int(std::floor(window.y() * scale))};
-}
-
-QRect toScreen(const QRectF &window, double scale)
-{
-    return QRect(toScreen(window.topLeft(), scale), toScreen(window.bottomRight(), scale))
-        .adjusted(0, 0, -1, -1);
-}
-
-// The first and the last screen pixel whose top-left corner lies inside the
-// window span [start, start + length).
-std::pair<int, int> screenSpan(int start, int length, double scale)
-{
-    return {int(std::ceil(start * scale)), int(std::ceil((start + length) * scale)) - 1};
-}
-
 // A position as Wayland carries it: in 1/256 of a pixel.
 double asWaylandCarriesIt(double position) { return std::round(position * 256.0) / 256.0; }
 
