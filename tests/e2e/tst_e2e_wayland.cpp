@@ -22,6 +22,7 @@
 #include <QVersionNumber>
 
 #include <cmath>
+#include <functional>
 #include <utility>
 
 using namespace e2e;
@@ -32,6 +33,7 @@ namespace {
 
 constexpr double StartTimeout = 30.0;
 constexpr double ShowTimeout = 10.0;
+constexpr int ClickAttempts = 5;
 constexpr double StepSeconds = 0.2;
 constexpr int SettlePollMs = 300;
 constexpr QPoint WindowAt(100, 100); // layout pixels, whole screen pixels at 1, 1.5 and 2
@@ -360,24 +362,34 @@ void WaylandDesktop::titleBarOfQtsOwn()
         QFile log(launch.logFile);
         return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
     };
-    m_compositor.movePointer(maximizeButton);
-    m_compositor.setButton(true);
-    m_compositor.setButton(false);
+    // A click that comes before the nested weston has handed the pointer to
+    // the window (on a slow machine) is lost: each button is clicked until
+    // it has been heard, a few times at most.
+    const auto clickUntil = [&](QPoint button, const std::function<bool()> &heard) {
+        for (int attempt = 0; attempt < ClickAttempts; ++attempt) {
+            m_compositor.movePointer(button);
+            m_compositor.setButton(true);
+            m_compositor.setButton(false);
+            if (xdriver::waitUntil(heard, ShowTimeout / ClickAttempts, 20))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY2(clickUntil(maximizeButton, [&] { return requests().contains(".set_maximized("); }),
+             "no request to maximize");
     QVERIFY2(xdriver::waitUntil(
                  [&] {
                      const QByteArray asked = requests();
-                     const qsizetype maximize = asked.indexOf(".set_maximized(");
-                     return maximize >= 0 && asked.indexOf(".unset_maximized(", maximize) > maximize;
+                     return asked.indexOf(".unset_maximized(", asked.indexOf(".set_maximized(")) > 0;
                  },
                  ShowTimeout, 20),
-             "no request to maximize, or none to be normal again after it");
+             "no request to be normal again after the one to maximize");
     QVERIFY2(xdriver::waitUntil([&] { return findPicture(m_compositor.grab(weston)) == picture; },
                                 ShowTimeout, 100),
              "the window did not come back to its place");
 
-    m_compositor.movePointer(closeButton);
-    m_compositor.setButton(true);
-    m_compositor.setButton(false);
+    QVERIFY2(clickUntil(closeButton, [&] { return !program.running(); }),
+             "the close button did not end the program");
     const xdriver::ExitResult exit = program.waitForExit(ExitTimeout);
     QVERIFY2(exit.ended, "the close button did not end the program");
     QVERIFY(!exit.crashed);
