@@ -18,26 +18,13 @@ JOBS ?= $(shell nproc)
 
 # Settings given here reach the scripts and CMake through the environment, as
 # written: they never appear in a command line, so no shell reads them.
-ifneq ($(origin SITE_ADDRESS),undefined)
-override SITE_ADDRESS := $(value SITE_ADDRESS)
-export SITE_ADDRESS
+define take_as_written
+ifneq ($$(origin $(1)),undefined)
+override $(1) := $$(value $(1))
+export $(1)
 endif
-ifneq ($(origin PREFIX),undefined)
-override PREFIX := $(value PREFIX)
-export PREFIX
-endif
-ifneq ($(origin SUITE),undefined)
-override SUITE := $(value SUITE)
-export SUITE
-endif
-ifneq ($(origin ARCH),undefined)
-override ARCH := $(value ARCH)
-export ARCH
-endif
-ifneq ($(origin CHECKS),undefined)
-override CHECKS := $(value CHECKS)
-export CHECKS
-endif
+endef
+$(foreach setting,SITE_ADDRESS PREFIX SUITE ARCH CHECKS,$(eval $(call take_as_written,$(setting))))
 
 .PHONY: all build run test configure clean
 all: build
