@@ -116,7 +116,7 @@ struct LaneOrbits {
 // Where the processor has them, the row is counted with 256-bit vectors; the
 // build targets plain x86-64, whose vectors hold two doubles. The AVX2 clone
 // has no fused multiply-add to contract into, and the build forbids it anyway.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__)
 #define MANDEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define MANDEL_VECTOR_CLONES

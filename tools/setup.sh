@@ -12,9 +12,12 @@
 #   package  build the Debian package, with its unit tests, and check it
 #            (lintian, hardening)
 #   release  make a clean root of another Debian release and enter it
+#   windows  build the program for Windows, its zip and its installer, and
+#            test them under wine
+#   web      build the program for the browser and test it in Chromium
 # Installs as root, or through sudo; otherwise prints the command to run.
 #
-# Usage: tools/setup.sh run|test|check|package|release
+# Usage: tools/setup.sh run|test|check|package|release|windows|web
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,7 +32,9 @@ case "${1:-run}" in
   check) profiles=nocheck,pkg.mandelbrot-vorbel.checks ;;
   package) profiles=pkg.mandelbrot-vorbel.package ;;
   release) profiles=nocheck,pkg.mandelbrot-vorbel.release ;;
-  *) echo "usage: $0 run|test|check|package|release" >&2; exit 2 ;;
+  windows) profiles=nocheck,pkg.mandelbrot-vorbel.windows ;;
+  web) profiles=nocheck,pkg.mandelbrot-vorbel.web ;;
+  *) echo "usage: $0 run|test|check|package|release|windows|web" >&2; exit 2 ;;
 esac
 profile_options=()
 [ -n "$profiles" ] && profile_options=(--build-profiles="$profiles")
