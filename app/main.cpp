@@ -7,7 +7,8 @@
 // line; any other failure of Qt to start told in one line with Qt's own first
 // reason, status 1 and no core; closed standard streams and a broken pipe;
 // a logout, Ctrl+C or hang-up closing the window, unless it was ignored when
-// the program started (nohup). Everything else is left to Qt.
+// the program started (nohup); a scale that the Qt in use cannot draw
+// (scalefactor.h). Everything else is left to Qt.
 #include "app/canvas.h"
 #include "app/config.h"
 #include "app/form1.h"
@@ -21,14 +22,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <optional>
 
-// Where windows go through X11 or Wayland, and POSIX signals and descriptors
-// are there.
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_WASM)
-#define ON_X11_OR_WAYLAND 1
+#if defined(Q_OS_UNIX) && !defined(Q_OS_WASM)
 #include <QSocketNotifier>
 #include <csignal>
 #include <fcntl.h>
@@ -66,7 +63,7 @@ QString printable(const QString &text)
     QString shown;
     for (const QChar c : text.left(MostShown))
         shown += c.category() == QChar::Other_Control
-                     ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'))
+                     ? QStringLiteral("\\x%1").arg(uint{c.unicode()}, 2, 16, QChar(u'0'))
                      : QString(c);
     return text.size() > MostShown ? shown + QLatin1String("...") : shown;
 }
@@ -120,8 +117,7 @@ std::optional<int> answer(const QCommandLineParser &parser, const QStringList &a
     if (!text.isEmpty()) {
         if (std::fputs(text.constData(), stdout) >= 0 && std::fflush(stdout) == 0)
             return 0;
-        say(QStringLiteral("cannot write to the standard output: ") +
-            QString::fromLocal8Bit(std::strerror(errno)));
+        say(QStringLiteral("cannot write to the standard output: ") + qt_error_string(errno));
         return 1;
     }
     // The first option that is neither the program's nor Qt's, or that
@@ -146,7 +142,7 @@ std::optional<int> answer(const QCommandLineParser &parser, const QStringList &a
 // chosen, which may need none.
 bool hasDisplay(const QCommandLineParser &parser)
 {
-#ifdef ON_X11_OR_WAYLAND
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_WASM) // X11 or Wayland
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || parser.isSet(QStringLiteral("platform")) ||
            parser.isSet(QStringLiteral("display"));
@@ -211,7 +207,7 @@ void passHeldMessages()
 
 // ---- Standard streams and signals
 
-#ifdef ON_X11_OR_WAYLAND
+#if defined(Q_OS_UNIX) && !defined(Q_OS_WASM)
 // Descriptors 0, 1 and 2 are opened on /dev/null where they are closed, so
 // that nothing the program opens takes their place; a write to a broken
 // pipe fails instead of ending the program, as Qt itself has it once it
