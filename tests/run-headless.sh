@@ -29,8 +29,11 @@ fail() {
 
 # The picture lands beside the program, here in the test's own folder.
 ln -s "$program" "$work/mandelbrot-vorbel"
-env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR setsid bash "$run" "$work/mandelbrot-vorbel" \
-  >"$work/out" 2>&1 </dev/null &
+# A terminal's foreground job has SIGINT as the system gives it; this
+# script's background job would have it ignored, and a program keeps a
+# signal ignored that it was started with.
+env --default-signal=INT -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR setsid bash "$run" \
+  "$work/mandelbrot-vorbel" >"$work/out" 2>&1 </dev/null &
 pid=$!
 deadline=$((SECONDS + 60))
 until grep -q 'Ctrl+C' "$work/out"; do

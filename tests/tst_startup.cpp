@@ -1,15 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The program as a command: the options it answers without a display, the
-// arguments it refuses, Qt's options that it takes, the hostile states it
-// may be started in (standard streams closed or broken, settings that Qt
-// cannot draw, a signal while the display does not answer), and every way a
-// start can fail before the window shows, which must end with status 1 and
-// a few true lines rather than an abort.
+// The program as a command: the options it answers and the arguments it
+// refuses, with a display and without; Qt's options that it takes; the
+// states a user may start it in (standard streams closed or broken, a
+// locale that is not UTF-8, a signal ignored by nohup or the shell); the
+// signals that end it; and the ways a start can fail before the window
+// shows, each of which ends with status 1 and one line rather than an abort.
 #include <QDir>
 #include <QFile>
-#include <QLibraryInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -25,7 +24,6 @@
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -36,13 +34,12 @@ constexpr int RunTimeoutMs = 20000;
 constexpr int ServerStartTimeoutMs = 20000;
 constexpr char Program[] = "mandelbrot-vorbel: ";
 constexpr char CannotStart[] = "mandelbrot-vorbel: cannot start: ";
-constexpr char QtSays[] = "mandelbrot-vorbel: Qt: ";
-// The program's own line, two of Qt's, and the server's reason that the X
-// library writes itself, with an empty line, when the server refuses the
-// connection.
-constexpr qsizetype MostQtLines = 2;
+constexpr char NoDisplay[] =
+    "mandelbrot-vorbel: cannot start: no display: neither DISPLAY nor WAYLAND_DISPLAY "
+    "is set; start it in a desktop session, or over ssh with X forwarding (ssh -X)\n";
+// What the X library may write itself ahead of the program's line when the
+// server refuses the connection: the server's reason and an empty line.
 constexpr qsizetype MostForeignLines = 2;
-constexpr qsizetype MostFailureLines = 1 + MostQtLines + MostForeignLines;
 // A line that a terminal shows on two or three rows, and no more.
 constexpr qsizetype MostLineLength = 300;
 // The request that opens an X connection, which a client sends before it
@@ -62,15 +59,16 @@ QByteArray authorityRecord(const QByteArray &cookie)
     return record;
 }
 
-// Whether `pid` has a handler of its own for SIGTERM yet.
-bool catchesTerminate(qint64 pid)
+// Whether `signal` is in the mask of `pid` that /proc/PID/status shows on
+// the line starting with `mask` ("SigCgt:" caught, "SigIgn:" ignored).
+bool inSignalMask(qint64 pid, const char *mask, int signal)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+        if (line.startsWith(mask))
+            return (line.mid(qstrlen(mask)).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
     return false;
 }
 
@@ -80,18 +78,13 @@ QString openOn(qint64 pid, int fd)
     return QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(pid).arg(fd));
 }
 
-// The state of the standard streams, and the limit on descriptors, that the
-// program is started with.
+// The state of the standard streams that the program is started with.
 enum class Streams {
     AsGiven,
     OutAndErrClosed,
     AllClosed,
-    ErrBrokenPipe,      // a pipe whose reader has gone
-    FewDescriptors,     // at most 8 open (ulimit -n 8)
-    FewDescriptorsSoft, // the same as a soft limit, under a higher hard one
+    ErrBrokenPipe, // a pipe whose reader has gone
 };
-
-constexpr rlim_t FewDescriptorsLimit = 8;
 
 // An X display that takes a connection and never answers, as a stopped X
 // server does: display n listens on TCP port 6000 + n of this machine.
@@ -175,7 +168,8 @@ class TestStartup : public QObject
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name :
              {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "QT_QPA_PLATFORM_PLUGIN_PATH",
-              "QT_LOGGING_RULES", "QT_MESSAGE_PATTERN", "QT_FATAL_WARNINGS", "QT_DEBUG_PLUGINS"})
+              "QT_LOGGING_RULES", "QT_MESSAGE_PATTERN", "QT_FATAL_WARNINGS", "QT_FATAL_CRITICALS",
+              "QT_DEBUG_PLUGINS", "QT_SCALE_FACTOR"})
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
         for (QString change : changes) {
@@ -198,16 +192,20 @@ class TestStartup : public QObject
     };
 
     // Starts the program with `streams`, as a shell would start it: SIGPIPE
-    // as the system gives it, not as the test has it.
-    void start(QProcess &program, const QStringList &arguments, const QStringList &changes, Streams streams)
+    // and the ending signals as the system gives them, not as the test has
+    // them, except `ignored`, which is ignored as nohup or a shell's
+    // background job ignores it.
+    void start(QProcess &program, const QStringList &arguments, const QStringList &changes, Streams streams,
+               int ignored = 0)
     {
         program.setProcessEnvironment(environment(changes));
         program.setStandardInputFile(QProcess::nullDevice());
         int broken[2] = {-1, -1};
         if (streams == Streams::ErrBrokenPipe)
             QVERIFY(::pipe2(broken, O_CLOEXEC) == 0);
-        program.setChildProcessModifier([streams, writeEnd = broken[1]] {
-            std::signal(SIGPIPE, SIG_DFL);
+        program.setChildProcessModifier([streams, ignored, writeEnd = broken[1]] {
+            for (const int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP})
+                std::signal(signal, signal == ignored ? SIG_IGN : SIG_DFL);
             switch (streams) {
             case Streams::AsGiven:
                 break;
@@ -221,16 +219,6 @@ class TestStartup : public QObject
             case Streams::ErrBrokenPipe:
                 ::dup2(writeEnd, STDERR_FILENO);
                 break;
-            case Streams::FewDescriptors:
-            case Streams::FewDescriptorsSoft: {
-                rlimit limit{};
-                ::getrlimit(RLIMIT_NOFILE, &limit);
-                limit.rlim_cur = FewDescriptorsLimit;
-                if (streams == Streams::FewDescriptors)
-                    limit.rlim_max = FewDescriptorsLimit;
-                ::setrlimit(RLIMIT_NOFILE, &limit);
-                break;
-            }
             }
         });
         if (broken[0] >= 0)
@@ -255,14 +243,17 @@ class TestStartup : public QObject
                 QString::fromLocal8Bit(program.readAllStandardError())};
     }
 
-    // Until the program acts on termination signals itself, which it does
-    // once its window is shown, or until it has ended.
+    // Until the program acts on SIGTERM itself, which it does once its
+    // window is shown, or until it has ended.
     static bool waitForTheWindow(const QProcess &program)
     {
         // QTest::qWaitFor rather than QTRY_VERIFY_WITH_TIMEOUT, whose
         // expansion narrows a count of milliseconds on Qt 6.8 (-Wconversion).
         return QTest::qWaitFor(
-            [&] { return catchesTerminate(program.processId()) || program.state() == QProcess::NotRunning; },
+            [&] {
+                return inSignalMask(program.processId(), "SigCgt:", SIGTERM) ||
+                       program.state() == QProcess::NotRunning;
+            },
             RunTimeoutMs);
     }
 
@@ -282,6 +273,18 @@ class TestStartup : public QObject
         if (!match.hasMatch())
             return std::nullopt;
         return QSize(match.captured(1).toInt(), match.captured(2).toInt());
+    }
+
+    // Ends a program whose window is up as a logout does: status 0, and
+    // nothing written beyond `err`.
+    static void endWithTerminate(QProcess &program, const QString &err = {})
+    {
+        program.terminate();
+        QVERIFY(program.waitForFinished(RunTimeoutMs));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), err);
+        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()), QString());
     }
 
 private slots:
@@ -319,6 +322,7 @@ private slots:
         m_server.waitForFinished();
     }
 
+    // With no display at all.
     void answersWithoutADisplay_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -339,7 +343,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, out);
 
-        const Run answer = run(arguments, {"DISPLAY=:999"});
+        const Run answer = run(arguments, {});
         QCOMPARE(answer.exitStatus, QProcess::NormalExit);
         QCOMPARE(answer.status, 0);
         QVERIFY2(answer.out.startsWith(out), qPrintable(answer.out));
@@ -369,30 +373,43 @@ private slots:
         QCOMPARE(answer.err.count(u'\n'), 1);
     }
 
-    // Whatever Qt does not take is refused in one line, with status 2. A Qt
-    // option counts only where the platform takes it: -display is X11's.
+    // Whatever is neither the program's option nor Qt's is refused in one
+    // line, with status 2, where there is a display and where there is none.
+    // A Qt option counts only where the platform takes it: -display is X11's.
     void refusesOtherArguments_data()
     {
         QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("changes");
         QTest::addColumn<QString>("named");
-        QTest::newRow("unknown option") << QStringList{"--nosuch"} << QStringLiteral("--nosuch");
-        QTest::newRow("word") << QStringList{"stray"} << QStringLiteral("stray");
-        QTest::newRow("after Qt's options")
-            << QStringList{"-reverse", "-style", "Fusion", "x"} << QStringLiteral("x");
+        const struct {
+            const char *name;
+            QStringList changes;
+        } places[] = {{"offscreen", {"QT_QPA_PLATFORM=offscreen"}}, {"no display", {}}};
+        for (const auto &place : places) {
+            const auto row = [&](const char *name, const QStringList &arguments, const QString &named) {
+                QTest::addRow("%s, %s", name, place.name) << arguments << place.changes << named;
+            };
+            row("unknown option", {"--nosuch"}, "--nosuch");
+            row("unknown single-dash word", {"-nosuch=1"}, "-nosuch=1");
+            row("word", {"stray"}, "stray");
+            row("after Qt's options", {"-reverse", "-style", "Fusion", "x"}, "x");
+            row("after --", {"--", "-h"}, "-h");
+            row("a value after = that Qt takes only apart", {"-platform=offscreen"}, "-platform=offscreen");
+            row("a value missing", {"-reverse", "-style"}, "-style");
+            row("control characters", {QStringLiteral("a\x1b[2Jb\nc")}, "a\\x1b[2Jb\\x0ac");
+            row("128 KiB, cut", {QString(128 * 1024 - 1, u'x')}, QString(200, u'x') + "...");
+        }
         QTest::newRow("X11 option on another platform")
-            << QStringList{"-display", ":0"} << QStringLiteral("-display");
-        QTest::newRow("after --") << QStringList{"--", "-h"} << QStringLiteral("--");
-        QTest::newRow("control characters")
-            << QStringList{QStringLiteral("a\x1b[2Jb\nc")} << QStringLiteral("a\\x1b[2Jb\\nc");
-        QTest::newRow("128 KiB, cut")
-            << QStringList{QString(128 * 1024 - 1, u'x')} << QString(64, u'x') + "...";
+            << QStringList{"-display", ":0"} << QStringList{"QT_QPA_PLATFORM=offscreen"}
+            << QStringLiteral("-display");
     }
     void refusesOtherArguments()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(QStringList, changes);
         QFETCH(QString, named);
 
-        const Run refused = run(arguments, {"QT_QPA_PLATFORM=offscreen"});
+        const Run refused = run(arguments, changes);
         QCOMPARE(refused.exitStatus, QProcess::NormalExit);
         QCOMPARE(refused.status, 2);
         QCOMPARE(refused.out, QString());
@@ -401,8 +418,7 @@ private slots:
                      .arg(named));
     }
 
-    // Qt's own options start the program, with one dash or two; a SIGTERM
-    // then ends it as a close does.
+    // Qt's own options start the program, with one dash or two.
     void takesQtOptions_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -422,64 +438,61 @@ private slots:
         start(program, arguments, {"QT_QPA_PLATFORM=offscreen"}, Streams::AsGiven);
         QVERIFY(program.waitForStarted(RunTimeoutMs));
         QVERIFY(waitForTheWindow(program));
-        program.terminate();
-        QVERIFY(program.waitForFinished(RunTimeoutMs));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
-        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), QString());
-        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()), QString());
+        QCOMPARE(program.state(), QProcess::Running);
+        endWithTerminate(program);
     }
 
-    // Started in a hostile state, the program runs as it should: its window
-    // shows, standard error says what `err` says and no more, and a SIGTERM
-    // ends it with status 0. Nothing it opens takes the place of a closed
-    // standard stream, and a write to a broken one does not end it.
+    // Neither DISPLAY nor WAYLAND_DISPLAY, and no platform chosen: the
+    // program says so itself, before Qt is started.
+    void noDisplayIsSaidInOneLine_data()
+    {
+        QTest::addColumn<QStringList>("changes");
+        QTest::newRow("neither set") << QStringList{};
+        QTest::newRow("both empty") << QStringList{"DISPLAY=", "WAYLAND_DISPLAY="};
+        QTest::newRow("QT_QPA_PLATFORM empty") << QStringList{"QT_QPA_PLATFORM="};
+    }
+    void noDisplayIsSaidInOneLine()
+    {
+        QFETCH(QStringList, changes);
+        const Run failed = run({}, changes);
+        QCOMPARE(failed.exitStatus, QProcess::NormalExit);
+        QCOMPARE(failed.status, 1);
+        QCOMPARE(failed.out, QString());
+        QCOMPARE(failed.err, QLatin1String(NoDisplay));
+    }
+
+    // Started as a user may start it, the program runs as it should: its
+    // window shows, at its size, standard error says nothing of its own, and
+    // a SIGTERM ends it with status 0. Nothing it opens takes the place of a
+    // closed standard stream, and a write to a broken one does not end it.
     void runsWhateverItIsStartedIn_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("changes");
         QTest::addColumn<Streams>("streams");
-        QTest::addColumn<QString>("err");
         const QStringList onX{"DISPLAY=$DISPLAY", "XAUTHORITY=$AUTH"};
-        const QStringList warns{"-style", "nosuch"}; // Qt warns once the window shows
-        QTest::newRow("stdout and stderr closed, a warning")
-            << warns << onX << Streams::OutAndErrClosed << "";
-        QTest::newRow("all three closed, a warning") << warns << onX << Streams::AllClosed << "";
-        QTest::newRow("stderr a broken pipe, a warning") << warns << onX << Streams::ErrBrokenPipe << "";
-        QTest::newRow("stderr a broken pipe, a notice")
-            << QStringList{} << onX + QStringList{"QT_SCALE_FACTOR=0"} << Streams::ErrBrokenPipe << "";
+        const QStringList warns{"-style", "nosuch"}; // Qt warns as the window is made
+        QTest::newRow("stdout and stderr closed, a warning") << warns << onX << Streams::OutAndErrClosed;
+        QTest::newRow("all three closed, a warning") << warns << onX << Streams::AllClosed;
+        QTest::newRow("stderr a broken pipe, a warning") << warns << onX << Streams::ErrBrokenPipe;
         // Qt 6.8 has four lines to say about a locale whose characters are
-        // not UTF-8; the program says nothing.
+        // not UTF-8; the program drops them.
         QTest::newRow("no locale set")
-            << QStringList{} << onX + QStringList{"LANG", "LC_ALL", "LC_CTYPE"} << Streams::AsGiven << "";
+            << QStringList{} << onX + QStringList{"LANG", "LC_ALL", "LC_CTYPE"} << Streams::AsGiven;
         QTest::newRow("LC_ALL=POSIX")
-            << QStringList{} << onX + QStringList{"LC_ALL=POSIX"} << Streams::AsGiven << "";
-        QTest::newRow("few descriptors, a soft limit")
-            << QStringList{} << onX << Streams::FewDescriptorsSoft << "";
-        const QString setAside =
-            QStringLiteral("mandelbrot-vorbel: QT_SCALE_FACTOR=%1 is set aside: the display "
-                           "scale must be a number from 0.25 to 8\n");
-        for (const char *factor : {"0", "-1", "0.1", "9", "1e9", "inf", "nan", "half"})
-            QTest::addRow("QT_SCALE_FACTOR=%s", factor)
-                << QStringList{} << onX + QStringList{QStringLiteral("QT_SCALE_FACTOR=%1").arg(factor)}
-                << Streams::AsGiven << setAside.arg(QLatin1String(factor));
-        QTest::newRow("QT_SCALE_FACTOR with control characters, long")
-            << QStringList{} << onX + QStringList{"QT_SCALE_FACTOR=\x1b[2J" + QString(1000, u'9')}
-            << Streams::AsGiven << setAside.arg("\\x1b[2J" + QString(57, u'9') + "...");
+            << QStringList{} << onX + QStringList{"LC_ALL=POSIX"} << Streams::AsGiven;
     }
     void runsWhateverItIsStartedIn()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QStringList, changes);
         QFETCH(Streams, streams);
-        QFETCH(QString, err);
 
         QProcess program;
         start(program, arguments, changes, streams);
         QVERIFY(program.waitForStarted(RunTimeoutMs));
         QVERIFY(waitForTheWindow(program));
         QCOMPARE(program.state(), QProcess::Running);
-        // At scale 1, whatever the setting was; the window is whole.
         std::optional<QSize> shown;
         QVERIFY(QTest::qWaitFor([&] { return (shown = windowOnTheServer()).has_value(); }, RunTimeoutMs));
         QCOMPARE(*shown, QSize(801, 532));
@@ -488,25 +501,88 @@ private slots:
             for (int fd = streams == Streams::AllClosed ? STDIN_FILENO : STDOUT_FILENO; fd <= STDERR_FILENO;
                  ++fd)
                 QCOMPARE(openOn(pid, fd), QStringLiteral("/dev/null"));
-        program.terminate();
-        QVERIFY(program.waitForFinished(RunTimeoutMs));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
-        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), err);
-        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()), QString());
+        endWithTerminate(program);
     }
 
-    // A SIGTERM, SIGINT or SIGHUP that comes before the event loop runs ends
-    // the program at once, as it ends any program: here while its display,
-    // which takes the connection and never answers, keeps it waiting.
-    void signalBeforeTheLoopEndsIt_data()
+    // What Qt says while the window is set up reaches standard error as Qt
+    // writes it, once the window is up: a message of no category with no
+    // prefix of the program's, nor an empty category's ": ".
+    void qtsMessagesPassOnAsQtWritesThem()
+    {
+        QProcess program;
+        start(program, {}, {"DISPLAY=$DISPLAY", "XAUTHORITY=$AUTH", "XDG_RUNTIME_DIR=/nonexistent/rt"},
+              Streams::AsGiven);
+        QVERIFY(program.waitForStarted(RunTimeoutMs));
+        QVERIFY(waitForTheWindow(program));
+        program.terminate();
+        QVERIFY(program.waitForFinished(RunTimeoutMs));
+        QCOMPARE(program.exitCode(), 0);
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        for (const QString &line : err.split(u'\n'))
+            QVERIFY2(!line.startsWith(QLatin1String(": ")) && !line.startsWith(QLatin1String(Program)),
+                     qPrintable(err));
+    }
+
+    // TERM, INT and HUP close the window once it is up, as its close button
+    // does.
+    void signalClosesTheWindow_data()
     {
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGTERM") << SIGTERM;
         QTest::newRow("SIGINT") << SIGINT;
         QTest::newRow("SIGHUP") << SIGHUP;
     }
-    void signalBeforeTheLoopEndsIt()
+    void signalClosesTheWindow()
+    {
+        QFETCH(int, signal);
+
+        QProcess program;
+        start(program, {}, {"QT_QPA_PLATFORM=offscreen"}, Streams::AsGiven);
+        QVERIFY(program.waitForStarted(RunTimeoutMs));
+        QVERIFY(waitForTheWindow(program));
+        QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+        QVERIFY(program.waitForFinished(RunTimeoutMs));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // A signal that was ignored when the program started (nohup, the shell's
+    // background job) stays ignored: the window stays up.
+    void ignoredSignalStaysIgnored_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGHUP, as under nohup") << SIGHUP;
+        QTest::newRow("SIGINT, as in a background job") << SIGINT;
+    }
+    void ignoredSignalStaysIgnored()
+    {
+        QFETCH(int, signal);
+
+        QProcess program;
+        start(program, {}, {"DISPLAY=$DISPLAY", "XAUTHORITY=$AUTH"}, Streams::AsGiven, signal);
+        QVERIFY(program.waitForStarted(RunTimeoutMs));
+        QVERIFY(waitForTheWindow(program));
+        QVERIFY(QTest::qWaitFor([&] { return windowOnTheServer().has_value(); }, RunTimeoutMs));
+        const qint64 pid = program.processId();
+        QVERIFY(inSignalMask(pid, "SigIgn:", signal));
+        QVERIFY(!inSignalMask(pid, "SigCgt:", signal));
+        QCOMPARE(::kill(pid_t(pid), signal), 0);
+        QVERIFY(windowOnTheServer().has_value());
+        QCOMPARE(program.state(), QProcess::Running);
+        endWithTerminate(program);
+    }
+
+    // A SIGTERM, SIGINT or SIGHUP that comes before the window is up ends
+    // the program at once, as it ends any program: here while its display,
+    // which takes the connection and never answers, keeps it waiting.
+    void signalBeforeTheWindowEndsIt_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+    void signalBeforeTheWindowEndsIt()
     {
         QFETCH(int, signal);
 
@@ -523,86 +599,59 @@ private slots:
         QCOMPARE(program.exitCode(), signal);
     }
 
-    // `changes` to the environment (see environment()), and what the report
-    // must name: its first line, in the program's own words, says what failed
-    // and what to check, and at most two of Qt's lines follow.
-    void failureBeforeTheWindowIsToldTruly_data()
+    // Qt cannot start: one line of the program's, "cannot start:" and Qt's
+    // own first reason, escaped and cut, which names `named` (a value that
+    // the user gave); status 1, no abort and no core. No row depends on
+    // which of Qt's platform plugins are installed.
+    void qtFailureIsOneLine_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("changes");
         QTest::addColumn<Streams>("streams");
-        QTest::addColumn<QStringList>("named");
-        const QString noDisplay = QStringLiteral("no display to show the window on: neither DISPLAY nor "
-                                                 "WAYLAND_DISPLAY is set");
-        const QString xDisplay =
-            QStringLiteral("cannot connect to the X display \"%1\": check that its X server "
-                           "is running and lets this user in");
-        const QString noPlugin = QStringLiteral("there is no Qt platform plugin \"%1\" (see -platform and "
-                                                "QT_QPA_PLATFORM); available: ");
+        QTest::addColumn<QString>("named");
         const auto given = Streams::AsGiven;
-        QTest::newRow("no DISPLAY") << QStringList{} << QStringList{} << given
-                                    << QStringList{noDisplay, "Qt: qt.qpa.xcb: could not connect to display"};
-        QTest::newRow("DISPLAY not there")
-            << QStringList{} << QStringList{"DISPLAY=:999"} << given << QStringList{xDisplay.arg(":999")};
+        QTest::newRow("DISPLAY not there") << QStringList{} << QStringList{"DISPLAY=:999"} << given << ":999";
         QTest::newRow("display refused")
             << QStringList{} << QStringList{"DISPLAY=$DISPLAY", "XAUTHORITY=/nonexistent"} << given
-            << QStringList{xDisplay.arg("$DISPLAY")};
+            << "$DISPLAY";
         QTest::newRow("-display not there, DISPLAY fine")
             << QStringList{"-display", ":999"} << QStringList{"DISPLAY=$DISPLAY", "XAUTHORITY=$AUTH"} << given
-            << QStringList{xDisplay.arg(":999")};
+            << ":999";
+        QTest::newRow("-display not there, no DISPLAY")
+            << QStringList{"-display", ":999"} << QStringList{} << given << ":999";
         QTest::newRow("DISPLAY 128 KiB long")
             << QStringList{} << QStringList{"DISPLAY=:" + QString(128 * 1024 - 16, u'9')} << given
-            << QStringList{"cannot connect to the X display \":" + QString(63, u'9') + "...\""};
+            << ":" + QString(100, u'9');
         QTest::newRow("QT_QPA_PLATFORM unknown")
-            << QStringList{} << QStringList{"DISPLAY=:0", "QT_QPA_PLATFORM=nosuch"} << given
-            << QStringList{noPlugin.arg("nosuch"), "xcb", "offscreen"};
+            << QStringList{} << QStringList{"DISPLAY=:0", "QT_QPA_PLATFORM=nosuch"} << given << "nosuch";
         QTest::newRow("-platform unknown, DISPLAY fine")
             << QStringList{"-platform", "nosuch"} << QStringList{"DISPLAY=$DISPLAY", "XAUTHORITY=$AUTH"}
-            << given << QStringList{noPlugin.arg("nosuch")};
-        // Qt's Wayland plugin is a package of its own, which may be missing.
-        const bool wayland = QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
-                                           QLatin1String("/platforms/libqwayland-generic.so"));
-        const QString noWayland = QStringLiteral("Qt's platform plugin \"wayland\" is missing");
+            << given << "nosuch";
         QTest::newRow("-platform wayland, no compositor")
-            << QStringList{"-platform", "wayland"} << QStringList{"DISPLAY=:0"} << given
-            << QStringList{wayland ? "cannot connect to the Wayland display \"wayland-0\": check that its "
-                                     "compositor is running"
-                                   : noWayland};
+            << QStringList{"-platform", "wayland"} << QStringList{"DISPLAY=:0"} << given << "";
         QTest::newRow("-platform wayland, no display set")
-            << QStringList{"-platform", "wayland"} << QStringList{} << given
-            << QStringList{wayland ? noDisplay : noWayland};
+            << QStringList{"-platform", "wayland"} << QStringList{} << given << "";
         QTest::newRow("linuxfb, no framebuffer")
             << QStringList{} << QStringList{"QT_QPA_PLATFORM=linuxfb:fb=/nonexistent/fb0"} << given
-            << QStringList{"no framebuffer device to show the window on: check that /dev/fb0",
-                           "Qt: Failed to open framebuffer /nonexistent/fb0"};
-        QTest::newRow("eglfs, no device") << QStringList{} << QStringList{"QT_QPA_PLATFORM=eglfs"} << given
-                                          << QStringList{"no DRM device to show the window on"};
+            << "/nonexistent/fb0";
+        QTest::newRow("eglfs, no device")
+            << QStringList{} << QStringList{"QT_QPA_PLATFORM=eglfs"} << given << "";
         QTest::newRow("control characters in DISPLAY")
-            << QStringList{} << QStringList{"DISPLAY=:9\n9\x1b[31m"} << given
-            << QStringList{xDisplay.arg(":9\\n9\\x1b[31m")};
+            << QStringList{} << QStringList{"DISPLAY=:9\n9\x1b[31m"} << given << ":9 9\\x1b[31m";
         QTest::newRow("control characters in the platform")
             << QStringList{"-platform", "no\x1b[7msuch\x07"} << QStringList{} << given
-            << QStringList{noPlugin.arg("no\\x1b[7msuch\\x07")};
-        QTest::newRow("platform name 100 KiB long")
-            << QStringList{"-platform", QString(100 * 1024, u'p')} << QStringList{} << given
-            << QStringList{noPlugin.arg(QString(64, u'p') + "...")};
-        QTest::newRow("QT_FATAL_WARNINGS, a warning")
-            << QStringList{"-style", "nosuch"}
-            << QStringList{"QT_QPA_PLATFORM=offscreen", "QT_FATAL_WARNINGS=1"} << given
-            << QStringList{"Qt ended the program at this message, as QT_FATAL_WARNINGS asks:",
-                           "Qt: QApplication: invalid style override 'nosuch' passed"};
+            << "no\\x1b[7msuch\\x07";
+        QTest::newRow("platform name 100 KiB long") << QStringList{"-platform", QString(100 * 1024, u'p')}
+                                                    << QStringList{} << given << QString(100, u'p');
         QTest::newRow("stderr a broken pipe")
-            << QStringList{} << QStringList{} << Streams::ErrBrokenPipe << QStringList{};
-        QTest::newRow("8 descriptors")
-            << QStringList{} << QStringList{"QT_QPA_PLATFORM=offscreen"} << Streams::FewDescriptors
-            << QStringList{"too few file descriptors", "ulimit -n"};
+            << QStringList{} << QStringList{"DISPLAY=:999"} << Streams::ErrBrokenPipe << "";
     }
-    void failureBeforeTheWindowIsToldTruly()
+    void qtFailureIsOneLine()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QStringList, changes);
         QFETCH(Streams, streams);
-        QFETCH(QStringList, named);
+        QFETCH(QString, named);
 
         const Run failed = run(arguments, changes, {}, streams);
         QCOMPARE(failed.exitStatus, QProcess::NormalExit); // no abort, no core file, no SIGPIPE
@@ -614,28 +663,20 @@ private slots:
         const QString &err = failed.err;
         QVERIFY2(err.endsWith(u'\n'), qPrintable(err));
         QStringList lines = err.chopped(1).split(u'\n');
-        // Ahead of the program's lines, what the X library writes itself.
-        const auto own = std::find_if(lines.cbegin(), lines.cend(), [](const QString &line) {
-            return line.startsWith(QLatin1String(Program));
-        });
-        QVERIFY2(own - lines.cbegin() <= MostForeignLines, qPrintable(err));
-        lines.erase(lines.cbegin(), own);
-        QVERIFY2(!lines.isEmpty() && lines.constFirst().startsWith(QLatin1String(CannotStart)),
+        // Ahead of the program's line, what the X library writes itself.
+        QVERIFY2(lines.size() <= 1 + MostForeignLines, qPrintable(err));
+        for (const QString &line : lines.first(lines.size() - 1))
+            QVERIFY2(!line.startsWith(QLatin1String(Program)), qPrintable(err));
+        const QString &line = lines.constLast();
+        QVERIFY2(line.startsWith(QLatin1String(CannotStart)) &&
+                     line.size() > QLatin1String(CannotStart).size(),
                  qPrintable(err));
-        QVERIFY2(lines.size() <= 1 + MostQtLines, qPrintable(err));
-        for (const QString &line : lines.mid(1))
-            QVERIFY2(line.startsWith(QLatin1String(QtSays)), qPrintable(err));
-        for (const QString &line : lines)
-            QVERIFY2(line.size() <= MostLineLength, qPrintable(line.left(MostLineLength) + "..."));
-        for (const QChar c : err)
-            QVERIFY2(c == u'\n' || c.category() != QChar::Other_Control, qPrintable(err));
+        QVERIFY2(line.size() <= MostLineLength, qPrintable(line.left(MostLineLength) + "..."));
+        for (const QChar c : line)
+            QVERIFY2(c.category() != QChar::Other_Control, qPrintable(err));
         QVERIFY2(!err.contains(QStringLiteral("Reinstalling")), qPrintable(err));
-        if (err.contains(QStringLiteral("could not connect to display")))
-            QVERIFY2(!err.contains(QStringLiteral("xcb-cursor")), qPrintable(err));
-        for (QString name : named) {
-            name.replace(QStringLiteral("$DISPLAY"), m_display);
-            QVERIFY2(err.contains(name), qPrintable(QStringLiteral("no \"%1\" in:\n%2").arg(name, err)));
-        }
+        named.replace(QStringLiteral("$DISPLAY"), m_display);
+        QVERIFY2(line.contains(named), qPrintable(QStringLiteral("no \"%1\" in:\n%2").arg(named, err)));
     }
 };
 

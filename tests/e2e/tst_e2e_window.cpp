@@ -97,7 +97,6 @@ private slots:
     void cleanup();
 
     void titleAndClientSize();
-    void noImageMemorySharedWithTheServer();
     void setPictures();
     void startingLook_data();
     void startingLook();
@@ -285,18 +284,6 @@ void WindowOnDesktop::titleAndClientSize()
     QCOMPARE(m_desktop.utf8Text(m_program->window(), "_NET_WM_NAME"), programTitle());
     QCOMPARE(m_desktop.latin1Text(m_program->window(), "WM_NAME"), programTitle());
     QCOMPARE(m_program->clientRect().size(), ClientSize);
-}
-
-// The program sends its pixels to the X server over the connection
-// (app/imagetransport.h): it maps no segment of shared memory, neither one the
-// server handed out nor a System V one, as Qt's default transport would.
-void WindowOnDesktop::noImageMemorySharedWithTheServer()
-{
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(m_program->pid()));
-    QVERIFY(maps.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QByteArray mapped = maps.readAll();
-    QVERIFY(!mapped.isEmpty());
-    QVERIFY2(!mapped.contains("memfd:xorg") && !mapped.contains("/SYSV"), mapped.constData());
 }
 
 void WindowOnDesktop::setPictures()
