@@ -5,17 +5,19 @@
 // drive it and compared, pixel for pixel, with the Linux program after the
 // same presses:
 //   E2E_PORT=web:FOLDER  the page in FOLDER, served on 127.0.0.1 by
-//                        python3's static server, in Chromium
+//                        python3's static server, in Chromium, or in
+//                        Firefox with E2E_BROWSER=firefox
 //   E2E_PORT=wine:EXE    the Windows program EXE under wine (WINEPREFIX)
 // The other program's window is found on the screen by the colour picture
 // it shows, wherever its frame or its page puts it. After a press, its walk
 // and a second press, both drawing areas must be the Linux program's; then
-// the link must open the site's page (in a new tab of Chromium; through the
-// desktop's opener under wine). Run by make test-web and make test-windows.
+// the link must open the site's page (in a new tab of the browser; through
+// the desktop's opener under wine). Run by make test-web and make test-windows.
 #include "tests/e2e/expected.h"
 #include "tests/e2e/testrun.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -85,6 +87,7 @@ private:
     QTemporaryDir m_profile;
     std::unique_ptr<Process> m_server;
     QString m_kind, m_target;
+    bool m_firefox = false;
 };
 
 void PortOnDesktop::initTestCase()
@@ -95,6 +98,7 @@ void PortOnDesktop::initTestCase()
     if (m_kind != QLatin1String("web") && m_kind != QLatin1String("wine"))
         QFAIL("E2E_PORT must be web:FOLDER or wine:EXE");
     QVERIFY2(QFileInfo::exists(m_target), qPrintable(m_target + QStringLiteral(" is missing")));
+    m_firefox = qEnvironmentVariable("E2E_BROWSER") == QLatin1String("firefox");
     QVERIFY2(startDesktop(m_display), qPrintable(m_display.problem()));
 }
 
@@ -156,6 +160,26 @@ std::unique_ptr<Process> PortOnDesktop::startPort()
              : QString();
     if (!QUrl(address).isValid() || address.isEmpty())
         return {};
+    if (m_firefox) {
+        // A profile of its own that asks nothing at the first start and
+        // leaves the page's colours as they are.
+        QFile prefs(m_profile.filePath(QStringLiteral("user.js")));
+        if (!prefs.open(QIODevice::WriteOnly | QIODevice::Text))
+            return {};
+        prefs.write("user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+                    "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+                    "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+                    "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
+                    "user_pref(\"layout.css.devPixelsPerPx\", \"1.0\");\n"
+                    "user_pref(\"gfx.color_management.mode\", 0);\n");
+        prefs.close();
+        launch.program = QStringLiteral("firefox-esr");
+        launch.arguments = {
+            QStringLiteral("--new-instance"), QStringLiteral("--profile"),    m_profile.path(),
+            QStringLiteral("--width=1200"),   QStringLiteral("--height=900"), address};
+        launch.logFile = m_display.logFile(QStringLiteral("firefox"));
+        return std::make_unique<Process>(launch);
+    }
     launch.program = QStringLiteral("chromium");
     launch.arguments = {QStringLiteral("--user-data-dir=") + m_profile.path(),
                         QStringLiteral("--no-first-run"),
@@ -216,9 +240,20 @@ void PortOnDesktop::sameAsLinux()
     if (m_kind == QLatin1String("web")) {
         const std::vector<XWindow> before = desktop().managedWindows();
         QCOMPARE(before.size(), std::size_t(1));
-        QCOMPARE(desktop().utf8Text(before.front(), "_NET_WM_NAME"), programTitle());
+        const XWindow page = before.front();
+        // Firefox adds its own name to the page's title.
+        QVERIFY2(desktop().utf8Text(page, "_NET_WM_NAME").startsWith(programTitle()),
+                 qPrintable(desktop().utf8Text(page, "_NET_WM_NAME")));
         click(*client + OverLink);
-        QVERIFY2(waitUntil([&] { return desktop().managedWindows().size() == 2; }, 20.0, 100),
+        // Chromium shows the new tab in a window of its own next to the
+        // page's application window; Firefox in the same window, whose title
+        // becomes the new tab's.
+        QVERIFY2(waitUntil(
+                     [&] {
+                         return desktop().managedWindows().size() == 2 ||
+                                !desktop().utf8Text(page, "_NET_WM_NAME").startsWith(programTitle());
+                     },
+                     20.0, 100),
                  "the link opened no new tab");
     } else {
         m_display.forgetOpened();
