@@ -36,8 +36,10 @@ configure:
 build: configure
 	cmake --build --preset default -j $(JOBS) --target program
 
-run: build
-	@tools/run.sh build/mandelbrot-vorbel
+# The window-picture helper takes the window's picture when there is no display.
+run: configure
+	cmake --build --preset default -j $(JOBS) --target program window-picture
+	@tools/run.sh build/mandelbrot-vorbel build/tools/windowpicture/window-picture
 
 test:
 	@tools/setup.sh test

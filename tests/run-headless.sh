@@ -8,10 +8,11 @@
 # process group, as a terminal sends it) ends everything quietly with status
 # 0. Nothing else is printed: no toolkit warning, no broken X connection.
 #
-# Usage: run-headless.sh RUN_SCRIPT PROGRAM
+# Usage: run-headless.sh RUN_SCRIPT PROGRAM PICTURE_TOOL
 set -euo pipefail
 run=$1
 program=$2
+picture_tool=$3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mandel-run-test.XXXXXX")
 pid=
@@ -29,7 +30,7 @@ fail() {
 
 # The picture lands beside the program, here in the test's own folder.
 ln -s "$program" "$work/mandelbrot-vorbel"
-env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR setsid bash "$run" "$work/mandelbrot-vorbel" \
+env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR setsid bash "$run" "$work/mandelbrot-vorbel" "$picture_tool" \
   >"$work/out" 2>&1 </dev/null &
 pid=$!
 deadline=$((SECONDS + 60))
