@@ -145,6 +145,8 @@ check_sudo() {
   local user=newcomer password home
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends sudo >"$work/sudo-install.log" 2>&1 ||
     { cat "$work/sudo-install.log" >&2; fail "sudo: sudo could not be installed"; }
+  # A desktop's machine knows its own name; sudo looks it up.
+  grep -q -w -F "$(hostname)" /etc/hosts || printf '127.0.1.1\t%s\n' "$(hostname)" >>/etc/hosts
   password=$(head -c 12 /dev/urandom | base64 | tr -d '/+=')
   useradd --create-home --shell /bin/bash --groups sudo "$user"
   printf '%s:%s\n' "$user" "$password" | chpasswd

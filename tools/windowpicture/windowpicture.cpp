@@ -34,7 +34,7 @@ constexpr auto Poll = 100ms;
 
 // A window may go between being listed and being asked about; Xlib's own
 // handler would end this helper on that error.
-int ignoreError(Display *, XErrorEvent *) { return 0; }
+int ignoreError(Display * /*display*/, XErrorEvent * /*error*/) { return 0; }
 
 bool processAlive(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0; }
 
@@ -69,8 +69,8 @@ Window shownWindow(Display *display, long pid, Atom pidAtom)
         return None;
     for (unsigned int i = 0; i < count && found == None; ++i) {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
-            windowPid(display, children[i], pidAtom) == pid)
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable && windowPid(display, children[i], pidAtom) == pid)
             found = children[i];
     }
     if (children != nullptr)
