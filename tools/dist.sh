@@ -23,7 +23,8 @@
 #  - with this commit's debian/ added, the Debian source package (format
 #    3.0 (quilt), the tarball as its .orig.tar.xz) and the binary package
 #    build from it, the unit tests running in the package build as they do on
-#    a build daemon.
+#    a build daemon, and lintian finds no error and no warning in either
+#    (as root, it checks a copy as the unprivileged user nobody).
 #
 # Usage: tools/dist.sh [--check]
 set -euo pipefail
@@ -74,6 +75,7 @@ echo "dist: wrote $tarball"
 [ -n "$check" ] || exit 0
 
 tools/setup.sh test
+tools/setup.sh package
 jobs=${JOBS:-$(nproc)}
 work=build/dist-check
 rm -rf "$work"
@@ -116,3 +118,17 @@ git archive --format=tar HEAD debian | tar --extract --file=- --directory="$work
 step "$work/package.log" bash -c 'cd "$1" && dpkg-buildpackage -us -uc' _ "$work/package/$top"
 echo "dist: the Debian package builds from it, unit tests included:" \
   "$(cd "$work/package" && ls ./*.dsc ./*.deb | sed 's|^\./||' | tr '\n' ' ')"
+
+changes=$(cd "$work/package" && ls ./*.changes)
+lintian_dir=$(mktemp -d)
+trap 'rm -rf "$lintian_dir"' EXIT
+find "$work/package" -maxdepth 1 -type f -exec cp -t "$lintian_dir" {} +
+if [ "$(id -u)" -eq 0 ]; then
+  chown -R nobody:nogroup "$lintian_dir"
+  as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+else
+  as_nobody=()
+fi
+(cd "$lintian_dir" && HOME=$lintian_dir TMPDIR=$lintian_dir "${as_nobody[@]}" \
+  lintian --fail-on error,warning "$changes")
+echo "dist: lintian: no error, no warning in the source package and the binary one"
