@@ -81,10 +81,10 @@ if [ "$(id -u)" -eq 0 ]; then
   as_root=()
   echo "Installing the Debian packages for $purpose: $missing"
 elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-  as_root=(sudo)
+  as_root=(sudo DEBIAN_FRONTEND=noninteractive)
   echo "Installing, through sudo, the Debian packages for $purpose: $missing"
 elif command -v sudo >/dev/null 2>&1 && [ -t 0 ]; then
-  as_root=(sudo)
+  as_root=(sudo DEBIAN_FRONTEND=noninteractive)
   echo "Installing the Debian packages for $purpose through sudo, which asks for your password (installing needs root): $missing"
 else
   echo "These Debian packages are missing: $missing" >&2
@@ -94,6 +94,8 @@ else
   echo >&2
   exit 1
 fi
+# No package asks a question, here or through sudo, which passes on only the
+# settings given on its command line.
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" "${install[@]}" </dev/null
