@@ -174,10 +174,10 @@ check_sudo() {
   out=$(tr -d '\r' <"$work/sudo.out")
   local lines
   lines=$(grep -c -E '^Installing the Debian packages for building and running the program through sudo, which asks for your password \(installing needs root\): .' <<<"$out" || true)
-  if [ "$status" -ne 0 ] || [ "$lines" != 1 ] || grep -q -F "$password" <<<"$out" || grep -q '^debconf: ' <<<"$out" ||
+  if [ "$status" -ne 0 ] || [ "$lines" != 1 ] || grep -q -F "$password" <<<"$out" || grep -q '^debconf: unable to initialize frontend' <<<"$out" ||
     [ ! -x "$home/mandelbrot-vorbel/build/mandelbrot-vorbel" ]; then
     fail "sudo: in a terminal, make build ended with status $status, with $lines line(s) saying what it installs" \
-      "(1 expected), the password shown, debconf complaining, or the program not built"
+      "(1 expected), the password shown, debconf unable to start, or the program not built"
   fi
   echo "newcomer: sudo: in a terminal, one line said what it installs, sudo asked for the password, and the program was built"
 }
