@@ -7,10 +7,10 @@
 #   make build   the program at build/mandelbrot-vorbel, without the tests
 #   make dist    the upstream tarball build/mandelbrot-vorbel-VERSION.tar.xz
 #   make bench, make test-sanitize, make install PREFIX=..., make package,
-#   make format-check, make tidy, make reuse-lint: see README.md
+#   make format-check, make tidy, make reuse-lint: see CONTRIBUTING.md
 #   make test-debian SUITE=trixie [ARCH=i386] [CHECKS="run test package"]
 #                the README's commands typed in a terminal in a fresh root of
-#                that Debian release (needs root; see README.md)
+#                that Debian release (needs root; see CONTRIBUTING.md)
 # Settings: SITE_ADDRESS=https://host to build for another web site (empty:
 # the default); the builds are the presets of CMakePresets.json.
 
@@ -36,8 +36,10 @@ configure:
 build: configure
 	cmake --build --preset default -j $(JOBS) --target program
 
-run: build
-	@tools/run.sh build/mandelbrot-vorbel
+# The window-picture helper takes the window's picture when there is no display.
+run: configure
+	cmake --build --preset default -j $(JOBS) --target program window-picture
+	@tools/run.sh build/mandelbrot-vorbel build/tools/windowpicture/window-picture
 
 test:
 	@tools/setup.sh test
