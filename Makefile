@@ -7,14 +7,15 @@
 #   make build   the program at build/mandelbrot-vorbel, without the tests
 #   make dist    the upstream tarball build/mandelbrot-vorbel-VERSION.tar.xz
 #   make bench, make test-sanitize, make install PREFIX=..., make package,
-#   make format-check, make tidy, make reuse-lint: see README.md
+#   make format-check, make tidy, make reuse-lint: see CONTRIBUTING.md
 #   make windows     build/windows/: the zip and the installer for Windows
 #   make web         build/web/: the page, for any static web server
 #   make run-web     serves build/web/ on 127.0.0.1 [PORT=8080]
-#   make test-windows, make test-web: both proved (under wine, node, Chromium)
+#   make test-windows, make test-web: both proved (under wine, node, and in
+#                Chromium and Firefox)
 #   make test-debian SUITE=trixie [ARCH=i386] [CHECKS="run test package"]
 #                the README's commands typed in a terminal in a fresh root of
-#                that Debian release (needs root; see README.md)
+#                that Debian release (needs root; see CONTRIBUTING.md)
 # Settings: SITE_ADDRESS=https://host to build for another web site (empty:
 # the default); QT_BUILDS=DIR for the cache of the Qt builds for Windows and
 # the browser; the builds are the presets of CMakePresets.json.
@@ -41,8 +42,10 @@ configure:
 build: configure
 	cmake --build --preset default -j $(JOBS) --target program
 
-run: build
-	@tools/run.sh build/mandelbrot-vorbel
+# The window-picture helper takes the window's picture when there is no display.
+run: configure
+	cmake --build --preset default -j $(JOBS) --target program window-picture
+	@tools/run.sh build/mandelbrot-vorbel build/tools/windowpicture/window-picture
 
 test:
 	@tools/setup.sh test

@@ -8,10 +8,11 @@
 # process group, as a terminal sends it) ends everything quietly with status
 # 0. Nothing else is printed: no toolkit warning, no broken X connection.
 #
-# Usage: run-headless.sh RUN_SCRIPT PROGRAM
+# Usage: run-headless.sh RUN_SCRIPT PROGRAM PICTURE_TOOL
 set -euo pipefail
 run=$1
 program=$2
+picture_tool=$3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mandel-run-test.XXXXXX")
 pid=
@@ -33,7 +34,7 @@ ln -s "$program" "$work/mandelbrot-vorbel"
 # script's background job would have it ignored, and a program keeps a
 # signal ignored that it was started with.
 env --default-signal=INT -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR setsid bash "$run" \
-  "$work/mandelbrot-vorbel" >"$work/out" 2>&1 </dev/null &
+  "$work/mandelbrot-vorbel" "$picture_tool" >"$work/out" 2>&1 </dev/null &
 pid=$!
 deadline=$((SECONDS + 60))
 until grep -q 'Ctrl+C' "$work/out"; do

@@ -4,19 +4,27 @@
 
 # Writes the upstream tarball build/mandelbrot-vorbel-VERSION.tar.xz: the
 # committed tree of HEAD (git archive), under the one folder
-# mandelbrot-vorbel-VERSION/, without debian/ (the packaging is the
-# distribution's, and a distribution adds its own). VERSION is the one that
-# project() names in CMakeLists.txt. Changes not yet committed are left out.
+# mandelbrot-vorbel-VERSION/, without the Debian packaging (the
+# distribution's own, which a Debian source package brings beside the
+# tarball) but with debian/control, the one list of the packages that
+# building, running and testing need, which the set-up reads: `make run` and
+# `make test` work in the unpacked tarball as in a clone. (A Debian source
+# package of format 3.0 (quilt) replaces the tarball's debian/ with its
+# own.) VERSION is the one that project() names in CMakeLists.txt. Changes
+# not yet committed are left out. It needs git and xz, and installs xz-utils
+# where it is missing.
 #
 # With --check it then proves the tarball, each in a folder of its own under
 # build/dist-check/:
 #  - unpacked alone, it configures, builds and passes every test with plain
 #    CMake (cmake -B, cmake --build, ctest), without the presets or the
-#    Makefile;
+#    Makefile (tools/newcomer.sh dist also types make run and make test
+#    there, in a fresh root);
 #  - with this commit's debian/ added, the Debian source package (format
 #    3.0 (quilt), the tarball as its .orig.tar.xz) and the binary package
 #    build from it, the unit tests running in the package build as they do on
-#    a build daemon.
+#    a build daemon, and lintian finds no error and no warning in either
+#    (as root, it checks a copy as the unprivileged user nobody).
 #
 # Usage: tools/dist.sh [--check]
 set -euo pipefail
@@ -28,6 +36,12 @@ case "${1:-}" in
   --check) check=1 ;;
   *) echo "usage: $0 [--check]" >&2; exit 2 ;;
 esac
+
+if ! git rev-parse --git-dir >/dev/null 2>&1; then
+  echo "dist: the tarball is made from a git clone of the sources; this folder is not one" >&2
+  exit 1
+fi
+tools/setup.sh dist
 
 # The version as project() writes it in the commit that is archived.
 version=$(git show HEAD:CMakeLists.txt |
@@ -43,12 +57,25 @@ if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "dist: note: the changes not yet committed are not in the tarball"
 fi
 mkdir -p build
-git archive --format=tar --prefix="$top/" HEAD -- . ':(exclude)debian' | xz -9 >"$tarball.new"
+# Written beside its place and moved there whole, so that a failure leaves
+# neither a half-written tarball nor the partial file.
+trap 'rm -f "$tarball.new"' EXIT
+# Every committed file, of debian/ only debian/control; the names are taken
+# literally.
+files=()
+while IFS= read -r -d '' file; do
+  if [[ $file != debian/* || $file == debian/control ]]; then
+    files+=(":(literal)$file")
+  fi
+done < <(git ls-tree -r -z --name-only HEAD)
+git archive --format=tar --prefix="$top/" HEAD -- "${files[@]}" | xz -9 >"$tarball.new"
 mv "$tarball.new" "$tarball"
+trap - EXIT
 echo "dist: wrote $tarball"
 [ -n "$check" ] || exit 0
 
 tools/setup.sh test
+tools/setup.sh package
 jobs=${JOBS:-$(nproc)}
 work=build/dist-check
 rm -rf "$work"
@@ -67,8 +94,8 @@ step() {
 }
 
 tar --extract --xz --file="$tarball" --directory="$work/alone"
-if [ -e "$work/alone/$top/debian" ]; then
-  echo "dist: the tarball holds debian/" >&2
+if [ "$(cd "$work/alone/$top" && find debian -mindepth 1)" != debian/control ]; then
+  echo "dist: the tarball holds more of debian/ than debian/control" >&2
   exit 1
 fi
 step "$work/alone.log" bash -c '
@@ -86,7 +113,22 @@ upstream=${debian_version#*:}
 upstream=${upstream%-*}
 cp "$tarball" "$work/package/${name}_$upstream.orig.tar.xz"
 tar --extract --xz --file="$tarball" --directory="$work/package"
+rm -rf "$work/package/$top/debian"
 git archive --format=tar HEAD debian | tar --extract --file=- --directory="$work/package/$top"
 step "$work/package.log" bash -c 'cd "$1" && dpkg-buildpackage -us -uc' _ "$work/package/$top"
 echo "dist: the Debian package builds from it, unit tests included:" \
   "$(cd "$work/package" && ls ./*.dsc ./*.deb | sed 's|^\./||' | tr '\n' ' ')"
+
+changes=$(cd "$work/package" && ls ./*.changes)
+lintian_dir=$(mktemp -d)
+trap 'rm -rf "$lintian_dir"' EXIT
+find "$work/package" -maxdepth 1 -type f -exec cp -t "$lintian_dir" {} +
+if [ "$(id -u)" -eq 0 ]; then
+  chown -R nobody:nogroup "$lintian_dir"
+  as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+else
+  as_nobody=()
+fi
+(cd "$lintian_dir" && HOME=$lintian_dir TMPDIR=$lintian_dir "${as_nobody[@]}" \
+  lintian --fail-on error,warning "$changes")
+echo "dist: lintian: no error, no warning in the source package and the binary one"

@@ -16,6 +16,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The upstream tarball carries debian/control alone, as the list of packages
+# to install; the packaging is the Debian source package's.
+if [ ! -f debian/rules ] || ! git rev-parse --git-dir >/dev/null 2>&1; then
+  echo "package: the Debian package is built from a git clone of the sources, with its debian/ folder;" \
+    "this folder is not one (an unpacked upstream tarball, say)" >&2
+  exit 1
+fi
 tools/setup.sh package
 out=build/package
 name=$(dpkg-parsechangelog -S Source)

@@ -3,13 +3,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # Starts the program. On a desktop it simply runs there. Without a display it
-# runs on an invisible virtual X display (Xvfb): a picture of the window is
-# written beside the program once the window is up, and Ctrl+C ends the
-# program, which closes its window before the virtual display goes.
+# runs on an invisible virtual X display (Xvfb): PICTURE_TOOL (the build's
+# window-picture) writes a picture of the window beside the program once the
+# window is up, and Ctrl+C ends the program, which closes its window before
+# the virtual display goes.
 #
-# Usage: tools/run.sh PROGRAM
+# Usage: tools/run.sh PROGRAM [PICTURE_TOOL]
 set -euo pipefail
 program=$1
+picture_tool=${2:-}
 picture="$(dirname "$program")/run-screenshot.png"
 
 session=$(mktemp -d "${TMPDIR:-/tmp}/mandelbrot-vorbel-run.XXXXXX")
@@ -52,33 +54,18 @@ until [ -s "$session/display" ]; do
 done
 export DISPLAY=":$(tr -d '[:space:]' <"$session/display")"
 
-# Ctrl+C reaches the program directly; a signal sent to this script alone is
-# passed on, and either way the program closes its window and ends.
+# The program, started in the background of a script, ignores the terminal's
+# Ctrl+C; this script passes it on as TERM, as it does a TERM or HUP sent to
+# it alone, and the program closes its window and ends.
 trap '[ -n "$program_pid" ] && kill -TERM "$program_pid" 2>/dev/null || true' INT TERM HUP
 "$program" &
 program_pid=$!
 echo "No display: the window is on an invisible virtual X display ($DISPLAY)."
 
-# The window is up once it is mapped; a moment later it has painted itself.
-# Its line in the window tree: 0x... "title": ("class" "class")  WxH+X+Y  +X+Y
-window=
-deadline=$((SECONDS + 30))
-while [ -z "$window" ] && kill -0 "$program_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
-  sleep 0.1
-  for id in $(xwininfo -root -children 2>/dev/null | awk '/"Mandelbrot Vorbel[^"]*": \(/ { print $1 }'); do
-    if xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
-      window=$id
-    fi
-  done
-done
-if [ -n "$window" ]; then
-  sleep 0.5
-  geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
-                                         /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF }
-                                         END { print x "," y "," w "," h }')
-  if scrot --overwrite --autoselect "$geometry" "$picture" 2>/dev/null; then
-    echo "A picture of the window: $picture"
-  fi
+# The helper waits for the window to show and paint, then writes its
+# picture; without the helper there is no picture.
+if [ -n "$picture_tool" ] && [ -x "$picture_tool" ] && "$picture_tool" "$program_pid" "$picture"; then
+  echo "A picture of the window: $picture"
 fi
 if kill -0 "$program_pid" 2>/dev/null; then
   echo "Press Ctrl+C to end the program."
