@@ -117,6 +117,9 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
     setFont(makeFont(WindowFace, 18, true));
     setMouseTracking(true);
     resize(ClientSize);
+    // Every control lies inside the starting client area: the window can
+    // grow, showing more background, but not hide a control.
+    setMinimumSize(ClientSize);
 
     const QColor buttonText = palette().color(QPalette::ButtonText);
     const QColor buttonFace = palette().color(QPalette::Button);
@@ -216,18 +219,21 @@ void Form1::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-// The window offers no maximizing: under X11 its flags keep the button
-// and the command out of the window manager's frame. Wayland has no such
-// hint (only a fixed size, which would take the sizing border away), so the
-// title bar that Qt draws itself where the compositor draws none, and some
-// compositors' own, still show a maximize button. The window then returns
-// to its normal state at once, as if the button were not there.
+// The window offers no maximizing: under X11 its flags ask the window
+// manager, through the Motif hints, for a frame without the button. Some
+// window managers (openbox, KWin) offer it all the same to every window that
+// can be resized, and Wayland has no such hint at all (only a fixed size,
+// which would take the sizing border away), so Qt's own title bar and some
+// compositors' still show the button. Its maximizing is then undone here,
+// before the window repaints at the new size: the desktop has resized the
+// frame before the window hears of it, and the window cannot refuse it
+// sooner. Undoing it later, from the event loop, would leave the full-size
+// window on the screen for a repaint.
 void Form1::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized))
-        QMetaObject::invokeMethod(
-            this, [this] { setWindowState(windowState() & ~Qt::WindowMaximized); }, Qt::QueuedConnection);
+        setWindowState(windowState() & ~Qt::WindowMaximized);
 }
 
 void Form1::picture1_MouseDown(float x, float y)
