@@ -11,6 +11,9 @@
 #            the terminal ends it quietly with status 0
 #   test     `make test`
 #   package  `make package`
+#   check    `make format-check tidy reuse-lint`
+#   release  the set-up of `make test-debian` (debootstrap and Debian's
+#            keys), and debootstrap then at hand
 # and further ones that other scripts carry out in the same place:
 #   autopkgtest  the built package's own tests (tools/autopkgtest.sh)
 #   cross-ARCH   the package cross-built for ARCH, its unit tests under
@@ -99,6 +102,16 @@ for check in "$@"; do
       in_terminal "$check" "make $check"
       ended
       check_setup_words "$check"
+      ;;
+    check)
+      in_terminal check "make format-check tidy reuse-lint"
+      ended
+      check_setup_words check
+      ;;
+    release)
+      in_terminal release "tools/setup.sh release && debootstrap --version && test -s /usr/share/keyrings/debian-archive-keyring.gpg"
+      ended
+      check_setup_words release
       ;;
     autopkgtest) tools/autopkgtest.sh ;;
     cross-*) tools/cross-build.sh "${check#cross-}" ;;
