@@ -141,11 +141,22 @@ void WindowFrame::maximize()
 
     if (offered) {
         // The one before the close button at the right end.
+        // The window may take its size back within a few milliseconds: the
+        // sizes it is given are recorded rather than looked at.
         const QRect button = seen[seen.size() - 2];
+        desktop.watchSizes(window);
         desktop.movePointer(button.center());
         desktop.setButton(1, true);
         desktop.setButton(1, false);
-        QVERIFY2(waitUntil([&] { return m_program->clientRect().size() != normal.size(); }, ShowTimeout, 1),
+        bool maximized = false;
+        QVERIFY2(waitUntil(
+                     [&] {
+                         for (const QSize size : desktop.sizesGiven(window))
+                             maximized = maximized ||
+                                         (size.width() > normal.width() && size.height() > normal.height());
+                         return maximized;
+                     },
+                     ShowTimeout, 10),
                  "the window manager did not maximize the window");
     } else {
         desktop.askToMaximize(window);

@@ -300,6 +300,22 @@ std::optional<QSize> Desktop::minimumSize(XWindow window)
     return QSize(hints.min_width, hints.min_height);
 }
 
+void Desktop::watchSizes(XWindow window)
+{
+    XSelectInput(d->display, window, StructureNotifyMask);
+    XSync(d->display, False);
+}
+
+std::vector<QSize> Desktop::sizesGiven(XWindow window)
+{
+    XSync(d->display, False);
+    std::vector<QSize> sizes;
+    XEvent event{};
+    while (XCheckTypedWindowEvent(d->display, window, ConfigureNotify, &event))
+        sizes.emplace_back(event.xconfigure.width, event.xconfigure.height);
+    return sizes;
+}
+
 QImage Desktop::grab(const QRect &rootRect)
 {
     const QRect visible = rootRect & QRect(QPoint(0, 0), screenSize());

@@ -73,6 +73,12 @@ public:
     // (WM_NORMAL_HINTS), if it asks for one.
     std::optional<QSize> minimumSize(XWindow window);
 
+    // Records from now on every size that the window is given
+    // (ConfigureNotify), however briefly it keeps it.
+    void watchSizes(XWindow window);
+    // The sizes recorded since watchSizes or since the last call, in order.
+    std::vector<QSize> sizesGiven(XWindow window);
+
     // What the screen shows in `rootRect`, clipped to the screen.
     QImage grab(const QRect &rootRect);
 
