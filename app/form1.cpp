@@ -13,6 +13,7 @@
 #include "explorer/clock.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 
 #include <cmath>
@@ -117,6 +118,9 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
     setFont(makeFont(WindowFace, 18, true));
     setMouseTracking(true);
     resize(ClientSize);
+    // Every control lies inside the starting client area: the window can
+    // grow, showing more background, but not hide a control.
+    setMinimumSize(ClientSize);
 
     const QColor buttonText = palette().color(QPalette::ButtonText);
     const QColor buttonFace = palette().color(QPalette::Button);
@@ -216,18 +220,30 @@ void Form1::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-// The window offers no maximizing: under X11 its flags keep the button
-// and the command out of the window manager's frame. Wayland has no such
-// hint (only a fixed size, which would take the sizing border away), so the
-// title bar that Qt draws itself where the compositor draws none, and some
-// compositors' own, still show a maximize button. The window then returns
-// to its normal state at once, as if the button were not there.
+// The window offers no maximizing: under X11 its flags ask the window
+// manager, through the Motif hints, for a frame without the button. Some
+// window managers (openbox, KWin) offer it all the same to every window that
+// can be resized, and Wayland has no such hint at all (only a fixed size,
+// which would take the sizing border away), so Qt's own title bar and some
+// compositors' still show the button. The window then returns to its normal
+// state. An X window manager has resized the frame before the window hears
+// of it, and nothing lets a window refuse sooner: the state is undone at
+// once, before the window repaints at the new size (measured on Xvfb with
+// openbox in December 2026: the frame stayed full size for 4-6 ms, against
+// 25-35 ms when undone from the event loop). On Wayland the state arrives
+// while Qt is still applying the compositor's maximized configure, and an
+// undo from inside it leaves Qt 6.8's own title bar unpainted: there it is
+// undone from the event loop.
 void Form1::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized))
-        QMetaObject::invokeMethod(
-            this, [this] { setWindowState(windowState() & ~Qt::WindowMaximized); }, Qt::QueuedConnection);
+    if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMaximized))
+        return;
+    const auto undo = [this] { setWindowState(windowState() & ~Qt::WindowMaximized); };
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        undo();
+    else
+        QMetaObject::invokeMethod(this, undo, Qt::QueuedConnection);
 }
 
 void Form1::picture1_MouseDown(float x, float y)

@@ -434,7 +434,9 @@ void InputStorm::randomStorm()
                                    : QSize(std::uniform_int_distribution<int>(320, 1000)(m_random),
                                            std::uniform_int_distribution<int>(240, 800)(m_random));
             m_desktop.resize(m_program->window(), size);
-            QVERIFY2(waitUntil([&] { return m_program->clientRect().size() == size; }, ShowTimeout),
+            // Never smaller than its controls.
+            const QSize taken = size.expandedTo(ClientSize);
+            QVERIFY2(waitUntil([&] { return m_program->clientRect().size() == taken; }, ShowTimeout),
                      "the window did not take its new size");
             ++resizes;
         } else if (roll < 94 && minimizes < 12 && linkShown()) {

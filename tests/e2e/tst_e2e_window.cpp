@@ -525,7 +525,7 @@ void WindowOnDesktop::repaintKeepsDrawing_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("minimized and restored") << QStringLiteral("minimize");
     QTest::newRow("covered by another window") << QStringLiteral("cover");
-    QTest::newRow("shrunk and widened again") << QStringLiteral("resize");
+    QTest::newRow("enlarged and brought back") << QStringLiteral("resize");
 }
 
 void WindowOnDesktop::repaintKeepsDrawing()
@@ -558,8 +558,9 @@ void WindowOnDesktop::repaintKeepsDrawing()
         QVERIFY(waitUntil([&] { return m_desktop.grab(client).pixel(300, 300) == 0xffffffff; }, ShowTimeout));
         m_desktop.destroyWindow(cover);
     } else {
-        m_desktop.resize(window, QSize(300, 200));
-        QVERIFY(waitUntil([&] { return m_program->clientRect().size() == QSize(300, 200); }, ShowTimeout));
+        const QSize larger = ClientSize + QSize(300, 200);
+        m_desktop.resize(window, larger);
+        QVERIFY(waitUntil([&] { return m_program->clientRect().size() == larger; }, ShowTimeout));
         m_desktop.resize(window, ClientSize);
         QVERIFY(waitUntil([&] { return m_program->clientRect().size() == ClientSize; }, ShowTimeout));
     }
