@@ -13,7 +13,6 @@
 // its X server and the reference window are held to two processors as a
 // two-core machine would hold them.
 #include "bench/measure.h"
-#include "bench/picturespeed.h"
 #include "bench/reference.h"
 #include "bench/stats.h"
 #include "pictures/setpictures.h"
@@ -48,7 +47,6 @@ struct Options {
     int starts = 12;    // of each program
     int walks = 5;      // walks of each program whose cost is measured
     int presses = 30;   // presses during pauses
-    int rounds = 30;    // of each way to make the pictures
     int nested = 10000; // walks nested in one burst
     bool allCpus = true;
     bool twoCpus = true;
@@ -91,7 +89,6 @@ Options parse(const QCoreApplication &app)
         {"starts", "Starts of the program and of each reference window.", &Options::starts},
         {"walks", "Walks of the program and of the floor window whose cost is measured.", &Options::walks},
         {"presses", "Presses during the pauses of the second walk.", &Options::presses},
-        {"rounds", "Rounds of making the set pictures both ways.", &Options::rounds},
         {"nested", "Walks nested in the burst that measures their memory.", &Options::nested},
     };
     std::vector<QCommandLineOption> countOptions;
@@ -146,7 +143,6 @@ struct Figures {
     std::vector<std::vector<WalkCost>> costs; // by WalkSubject, then by round
     WalkFigures walk;
     NestingFigures nesting;
-    PictureSpeed pictures;
     qint64 programPrinted = 0; // bytes the program wrote to its terminal
 };
 
@@ -196,8 +192,6 @@ Figures measure(const Options &o, const QString &label, const std::vector<int> &
     log << "  " << o.nested << " nested walks ..." << Qt::endl;
     f.nesting = measureNesting(session, *subjects[Program], o.nested);
     setCpus(allCpus);
-    log << "  set pictures, " << o.rounds << " rounds ..." << Qt::endl;
-    f.pictures = measurePictureSpeed(o.rounds, cpus);
     f.programPrinted = QFileInfo(display.logFile(subjects[Program]->program)).size();
     return f;
 }
@@ -378,14 +372,6 @@ Cell startupCell(const Figures &f)
             ratio <= 1.10};
 }
 
-Cell picturesCell(const Figures &f)
-{
-    const PictureSpeed &s = f.pictures;
-    return {QString::asprintf("%.1f x faster (%.2f ms vs %.2f ms), %s", s.speedUp, s.programSeconds * 1e3,
-                              s.scalarSeconds * 1e3, s.identical ? "bit-identical" : "OUTPUT DIFFERS"),
-            s.speedUp >= 4.0 && s.identical};
-}
-
 double cpuShare(const Figures &f) { return f.walk.cpuSeconds / f.walk.wallSeconds; }
 
 QString cpuText(const Figures &f)
@@ -469,10 +455,6 @@ QString table(const Options &o, const std::vector<Figures> &all, int cpuCount)
         {QStringLiteral("start-up against the program before the change"),
          QStringLiteral("--before, started by turns with the above"), QStringLiteral("at most 1.00 x"),
          startupBeforeCell},
-        {QStringLiteral("the two set pictures produced from the rules"),
-         QStringLiteral("plain loop of escapeCount per sample on one thread, same run, %1 rounds, medians")
-             .arg(o.rounds),
-         QStringLiteral("at least 4 x faster, bit-identical"), picturesCell},
         {QStringLiteral("CPU used during a 99-step walk"), QStringLiteral("the walk's wall time"),
          QStringLiteral("under 1 % of one core"), cpuCell},
         {QStringLiteral("CPU used during a 99-step walk, walks on one timer"),

@@ -16,9 +16,7 @@
 // that a press at the same pixel selects can differ by a grid step or two.
 //
 // All samples share one count table, so the orbits are iterated once for both
-// pictures; the iteration runs across several samples at a time (the lanes of
-// a vector) and across the processor's cores, which leaves every operation in
-// the precision stated and so gives the same counts as escapeCount.
+// pictures, one sample after another by escapeCount itself.
 #pragma once
 
 #include "explorer/rules.h"

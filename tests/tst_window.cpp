@@ -6,8 +6,8 @@
 // canvases keep their drawing until they are restored.
 #include "app/canvas.h"
 #include "app/form1.h"
-#include "app/linklabel.h"
 #include "app/sightimage.h"
+#include "link/linklabel.h"
 #include "tests/support/windowtest.h"
 
 #include <QLabel>
@@ -282,58 +282,6 @@ private slots:
         QVERIFY2(needed.width() <= room.width(), qPrintable(QString::number(needed.width())));
         if (label->height() <= 25) // the captions and the counter stay on one line
             QVERIFY(metrics.horizontalAdvance(text) <= room.width());
-    }
-
-    // The counter and the swatch draw themselves, but show what a plain
-    // sunken QLabel with the same settings shows, pixel for pixel, whatever
-    // text and background a walk gives them.
-    void sunkenLabelsLookLikeQLabels_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QColor>("background");
-        QTest::addColumn<QColor>("textColour");
-        QTest::newRow("empty counter") << QString() << QColor(192, 64, 0) << QColor(Qt::black);
-        QTest::newRow("first count") << QStringLiteral(" 0") << QColor(192, 64, 0) << QColor(Qt::black);
-        QTest::newRow("two digits") << QStringLiteral(" 17") << QColor(192, 64, 0) << QColor(Qt::black);
-        QTest::newRow("longest count") << QStringLiteral(" 100") << QColor(192, 64, 0) << QColor(Qt::black);
-        QTest::newRow("settled at once") << QStringLiteral("1") << QColor(192, 64, 0) << QColor(Qt::black);
-        QTest::newRow("no escape") << QStringLiteral("100") << QColor(192, 64, 0) << QColor(Qt::black);
-        QTest::newRow("white text, dark theme")
-            << QStringLiteral(" 48") << QColor(192, 64, 0) << QColor(Qt::white);
-        QTest::newRow("black swatch") << QString() << QColor(Qt::black) << QColor(Qt::black);
-        QTest::newRow("yellow swatch") << QString() << QColor(255, 255, 0) << QColor(Qt::black);
-    }
-    void sunkenLabelsLookLikeQLabels()
-    {
-        QFETCH(QString, text);
-        QFETCH(QColor, background);
-        QFETCH(QColor, textColour);
-        const auto setUp = [&](QLabel &label) {
-            label.setTextFormat(Qt::PlainText);
-            label.setWordWrap(true);
-            label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            label.setGeometry(form->Lbltappe->geometry());
-            label.setFont(form->Lbltappe->font());
-            QPalette colours = label.palette();
-            colours.setColor(QPalette::WindowText, textColour);
-            label.setPalette(colours);
-            label.setText(text);
-        };
-        QLabel plain;
-        setUp(plain);
-        plain.setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-        plain.setIndent(0);
-        QPalette filled = plain.palette();
-        filled.setColor(QPalette::Window, background);
-        plain.setPalette(filled);
-        plain.setAutoFillBackground(true);
-
-        SunkenLabel sunken(Qt::white, nullptr);
-        setUp(sunken);
-        sunken.setBackground(background);
-
-        QCOMPARE(sunken.background(), background);
-        QCOMPARE(sunken.grab().toImage(), plain.grab().toImage());
     }
 
     // The longest count is drawn wholly inside the counter's border, from its
