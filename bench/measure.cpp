@@ -3,6 +3,7 @@
 
 #include "bench/measure.h"
 
+#include "app/look.h"
 #include "bench/reference.h"
 #include "xdriver/clock.h"
 #include "xdriver/programrun.h"
@@ -62,6 +63,11 @@ constexpr QPoint WarmUpStart(236, 145);
 constexpr double WarmUpSeconds = 2.5;
 // Released here, on the window's bare background, a press completes no click.
 constexpr QPoint ReleaseAt(420, 470);
+// A flat band of the left picture, far from the escape circle and from
+// every walk's orbit.
+constexpr QPoint QuietCorner(20, 20);
+constexpr double PressSpacing = 0.1; // between them
+constexpr double AnswerBound = 5.0;  // longer than this: no answer at all
 
 double mebibytes(long kib) { return static_cast<double>(kib) / KiBPerMiB; }
 
@@ -375,6 +381,61 @@ std::vector<std::vector<WalkCost>> measureWalkCosts(Session &session,
     return costs;
 }
 
+namespace {
+
+// With the walks nested: presses on the flat green corner of the left
+// picture, one pixel apart (no colour a walk draws in is that green), each
+// released off the canvas; then a move from the bare background onto the
+// link; then a close request, which ends the run.
+void measureAnswers(ProgramRun &run, QPoint origin, NestingFigures &figures)
+{
+    Desktop &desktop = run.desktop();
+    for (int i = 0; i < NestedPresses; ++i) {
+        const QPoint at = origin + Picture1Area.topLeft() + QuietCorner + QPoint(i, 0);
+        const QRgb before = pixel(desktop, at);
+        desktop.movePointer(at);
+        desktop.sync();
+        const double pressedAt = now();
+        desktop.setButton(1, true);
+        while (now() - pressedAt < AnswerBound && pixel(desktop, at) == before)
+            sleepFor(MarkPoll);
+        if (pixel(desktop, at) != before)
+            figures.markSeconds.push_back(now() - pressedAt);
+        desktop.movePointer(origin + ReleaseAt);
+        desktop.setButton(1, false);
+        desktop.sync();
+        sleepFor(PressSpacing);
+    }
+
+    const QRect link = LinkBand.translated(origin);
+    const auto lit = [&] {
+        const QImage band = desktop.grab(link);
+        for (int y = 0; y < band.height(); ++y)
+            for (int x = 0; x < band.width(); ++x)
+                if (band.pixel(x, y) == mandel::look::LinkRed)
+                    return true;
+        return false;
+    };
+    desktop.movePointer(origin + ReleaseAt);
+    desktop.sync();
+    sleepFor(PointerSettle);
+    desktop.movePointer(origin + OverLink);
+    desktop.sync();
+    const double movedAt = now();
+    while (now() - movedAt < AnswerBound && !lit())
+        sleepFor(MarkPoll);
+    if (lit())
+        figures.hoverSeconds = now() - movedAt;
+
+    const xdriver::ExitResult exit = run.close(AnswerBound);
+    if (exit.ended)
+        figures.closeSeconds = exit.seconds;
+    else
+        run.stop();
+}
+
+} // namespace
+
 NestingFigures measureNesting(Session &session, const Subject &program, int walks)
 {
     const auto run = launch(session, program);
@@ -424,7 +485,10 @@ NestingFigures measureNesting(Session &session, const Subject &program, int walk
     figures.seconds = now() - start;
     figures.survived = after > 0;
     figures.growthKiB = static_cast<double>(after - before);
-    run->stop();
+    if (figures.survived)
+        measureAnswers(*run, origin, figures);
+    else
+        run->stop();
     return figures;
 }
 
