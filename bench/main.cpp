@@ -491,7 +491,7 @@ QString table(const Options &o, const std::vector<Figures> &all, int cpuCount)
              .arg(o.walks),
          QStringLiteral("at most 0.5 % of one core"), walkCostCell},
         {QStringLiteral("CPU per 99-step walk against the floor window"),
-         QStringLiteral("the floor window's walk (same circle, line, counter and swatch, plain QLabels), the "
+         QStringLiteral("the floor window's walk (same circle, line, counter and swatch, plain QLabels), "
                         "Qt's own image transport; median (spread) of the rounds' ratios"),
          QStringLiteral("at most 1.10 x"), walkCostFloorCell},
         {QStringLiteral("CPU per 99-step walk against the program before the change"),

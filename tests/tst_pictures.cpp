@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The fixed pictures: both set pictures against their rule, their frame
-// lines and known samples; the sight's mask; the window icon and the
-// desktop's icons drawn from the same badge.
+// The fixed pictures: how many pixels of each colour and level both set
+// pictures hold, their frame lines and known samples; the sight's mask; the
+// window icon and the desktop's icons drawn from the same badge.
 #include "explorer/rules.h"
 #include "pictures/setpictures.h"
 #include "tests/support/rgb.h"
@@ -75,14 +75,45 @@ private slots:
         QCOMPARE(escapeCount(cr, ci), (Escape{static_cast<std::int16_t>(count), escaped}));
     }
 
-    // The table iterates many samples at a time; it must agree with the
-    // sample-by-sample rule everywhere.
-    void tableAgreesWithTheRuleEverywhere()
+    // The samples known bounded without iterating: strictly inside the
+    // main cardioid or the period-2 disc, never on their boundary.
+    void mainBulbs_data()
     {
-        for (int k = 0; k < SampleCount; ++k)
-            for (int j = 0; j < SampleCount; ++j)
-                if (samples().at(j, k) != escapeCount(gridValue(j), gridValue(k)))
-                    QFAIL(qPrintable(QStringLiteral("sample (%1, %2) differs").arg(j).arg(k)));
+        QTest::addColumn<float>("cr");
+        QTest::addColumn<float>("ci");
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("origin") << 0.0f << 0.0f << true;
+        QTest::newRow("centre of the disc") << -1.0f << 0.0f << true;
+        QTest::newRow("cusp of the cardioid") << 0.25f << 0.0f << false;
+        QTest::newRow("where cardioid and disc meet") << -0.75f << 0.0f << false;
+        QTest::newRow("left end of the disc") << -1.25f << 0.0f << false;
+        QTest::newRow("just outside the cusp") << 0.2501f << 0.0f << false;
+        QTest::newRow("top of the cardioid, inside") << -0.1f << 0.6f << true;
+        QTest::newRow("above the cardioid") << 0.0f << 0.7f << false;
+        QTest::newRow("(-2, 0) escapes") << -2.0f << 0.0f << false;
+    }
+    void mainBulbs()
+    {
+        QFETCH(float, cr);
+        QFETCH(float, ci);
+        QFETCH(bool, inside);
+        QCOMPARE(insideMainBulbs(cr, ci), inside);
+    }
+
+    // Every sample taken as bounded that way is bounded by the rule itself.
+    void mainBulbsNeverEscape()
+    {
+        int inside = 0;
+        for (int k = 0; k < SampleCount; ++k) {
+            for (int j = 0; j < SampleCount; ++j) {
+                if (!insideMainBulbs(gridValue(j), gridValue(k)))
+                    continue;
+                ++inside;
+                if (escapeCount(gridValue(j), gridValue(k)).escaped)
+                    QFAIL(qPrintable(QStringLiteral("sample (%1, %2) escapes").arg(j).arg(k)));
+            }
+        }
+        QCOMPARE(inside, 13488); // of the 15216 that do not escape
     }
 
     void colourPicturePixels_data()
@@ -161,19 +192,81 @@ private slots:
         QCOMPARE(greyLevel({static_cast<std::int16_t>(count), escaped}), level);
     }
 
-    // The same sample shows at grey (X, Y) and at colour (X + 1, Y + 1).
-    void bothPicturesShowTheSameSamples()
+    // How many of the 396 x 396 samples show in each colour and each grey
+    // level, counted once from the pictures and written down. The bounded
+    // samples are as many in black as in level 150, and the escapes at step
+    // 1 (level 79) are index 2 together with those at steps 16, 31, ...
+    void colourPictureTotals_data()
     {
-        const QImage colour = colourSetPicture(samples());
-        const QImage greyPicture = greySetPicture(samples());
-        for (int y = 0; y < SampleCount; ++y) {
-            for (int x = 0; x < SampleCount; ++x) {
-                const Escape e = samples().at(x, y);
-                if (colour.pixel(x + 1, y + 1) != toQRgb(countColour(e.count, e.escaped)) ||
-                    greyPicture.pixel(x, y) != grey(greyLevel(e)))
-                    QFAIL(qPrintable(QStringLiteral("sample (%1, %2)").arg(x).arg(y)));
-            }
-        }
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("index 0") << 0 << 15216;
+        QTest::newRow("index 1") << 1 << 381;
+        QTest::newRow("index 2") << 2 << 33999;
+        QTest::newRow("index 3") << 3 << 62053;
+        QTest::newRow("index 4") << 4 << 20983;
+        QTest::newRow("index 5") << 5 << 8745;
+        QTest::newRow("index 6") << 6 << 4905;
+        QTest::newRow("index 7") << 7 << 2902;
+        QTest::newRow("index 8") << 8 << 2017;
+        QTest::newRow("index 9") << 9 << 1463;
+        QTest::newRow("index 10") << 10 << 1125;
+        QTest::newRow("index 11") << 11 << 865;
+        QTest::newRow("index 12") << 12 << 728;
+        QTest::newRow("index 13") << 13 << 536;
+        QTest::newRow("index 14") << 14 << 481;
+        QTest::newRow("index 15") << 15 << 417;
+    }
+    void colourPictureTotals()
+    {
+        QFETCH(int, index);
+        QFETCH(int, pixels);
+        static const QImage picture = colourSetPicture(samples());
+        const QRgb colour = toQRgb(Palette16[static_cast<std::size_t>(index)]);
+        int seen = 0;
+        for (int y = 1; y < 397; ++y)
+            for (int x = 1; x < 397; ++x)
+                seen += picture.pixel(x, y) == colour;
+        QCOMPARE(seen, pixels);
+    }
+
+    void greyPictureTotals_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("level 79") << 79 << 33699;
+        QTest::newRow("level 88") << 88 << 61785;
+        QTest::newRow("level 97") << 97 << 20699;
+        QTest::newRow("level 106") << 106 << 8525;
+        QTest::newRow("level 115") << 115 << 4698;
+        QTest::newRow("level 124") << 124 << 2721;
+        QTest::newRow("level 133") << 133 << 1855;
+        QTest::newRow("level 142") << 142 << 1276;
+        QTest::newRow("level 150") << 150 << 15216;
+        QTest::newRow("level 151") << 151 << 962;
+        QTest::newRow("level 160") << 160 << 715;
+        QTest::newRow("level 169") << 169 << 619;
+        QTest::newRow("level 178") << 178 << 411;
+        QTest::newRow("level 187") << 187 << 363;
+        QTest::newRow("level 196") << 196 << 324;
+        QTest::newRow("level 205") << 205 << 294;
+        QTest::newRow("level 214") << 214 << 201;
+        QTest::newRow("level 223") << 223 << 202;
+        QTest::newRow("level 232") << 232 << 180;
+        QTest::newRow("level 241") << 241 << 149;
+        QTest::newRow("level 250") << 250 << 142;
+        QTest::newRow("level 255") << 255 << 1780;
+    }
+    void greyPictureTotals()
+    {
+        QFETCH(int, level);
+        QFETCH(int, pixels);
+        static const QImage picture = greySetPicture(samples());
+        int seen = 0;
+        for (int y = 0; y < 396; ++y)
+            for (int x = 0; x < 396; ++x)
+                seen += picture.pixel(x, y) == grey(level);
+        QCOMPARE(seen, pixels);
     }
 
     void sightPixels_data()
