@@ -196,76 +196,65 @@ private slots:
     // level, counted once from the pictures and written down. The bounded
     // samples are as many in black as in level 150, and the escapes at step
     // 1 (level 79) are index 2 together with those at steps 16, 31, ...
-    void colourPictureTotals_data()
+    void pictureTotals_data()
     {
-        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("greyPicture");
+        QTest::addColumn<QRgb>("pixel");
         QTest::addColumn<int>("pixels");
-        QTest::newRow("index 0") << 0 << 15216;
-        QTest::newRow("index 1") << 1 << 381;
-        QTest::newRow("index 2") << 2 << 33999;
-        QTest::newRow("index 3") << 3 << 62053;
-        QTest::newRow("index 4") << 4 << 20983;
-        QTest::newRow("index 5") << 5 << 8745;
-        QTest::newRow("index 6") << 6 << 4905;
-        QTest::newRow("index 7") << 7 << 2902;
-        QTest::newRow("index 8") << 8 << 2017;
-        QTest::newRow("index 9") << 9 << 1463;
-        QTest::newRow("index 10") << 10 << 1125;
-        QTest::newRow("index 11") << 11 << 865;
-        QTest::newRow("index 12") << 12 << 728;
-        QTest::newRow("index 13") << 13 << 536;
-        QTest::newRow("index 14") << 14 << 481;
-        QTest::newRow("index 15") << 15 << 417;
+        QTest::newRow("colour index 0") << false << toQRgb(Palette16[0]) << 15216;
+        QTest::newRow("colour index 1") << false << toQRgb(Palette16[1]) << 381;
+        QTest::newRow("colour index 2") << false << toQRgb(Palette16[2]) << 33999;
+        QTest::newRow("colour index 3") << false << toQRgb(Palette16[3]) << 62053;
+        QTest::newRow("colour index 4") << false << toQRgb(Palette16[4]) << 20983;
+        QTest::newRow("colour index 5") << false << toQRgb(Palette16[5]) << 8745;
+        QTest::newRow("colour index 6") << false << toQRgb(Palette16[6]) << 4905;
+        QTest::newRow("colour index 7") << false << toQRgb(Palette16[7]) << 2902;
+        QTest::newRow("colour index 8") << false << toQRgb(Palette16[8]) << 2017;
+        QTest::newRow("colour index 9") << false << toQRgb(Palette16[9]) << 1463;
+        QTest::newRow("colour index 10") << false << toQRgb(Palette16[10]) << 1125;
+        QTest::newRow("colour index 11") << false << toQRgb(Palette16[11]) << 865;
+        QTest::newRow("colour index 12") << false << toQRgb(Palette16[12]) << 728;
+        QTest::newRow("colour index 13") << false << toQRgb(Palette16[13]) << 536;
+        QTest::newRow("colour index 14") << false << toQRgb(Palette16[14]) << 481;
+        QTest::newRow("colour index 15") << false << toQRgb(Palette16[15]) << 417;
+        QTest::newRow("grey level 79") << true << grey(79) << 33699;
+        QTest::newRow("grey level 88") << true << grey(88) << 61785;
+        QTest::newRow("grey level 97") << true << grey(97) << 20699;
+        QTest::newRow("grey level 106") << true << grey(106) << 8525;
+        QTest::newRow("grey level 115") << true << grey(115) << 4698;
+        QTest::newRow("grey level 124") << true << grey(124) << 2721;
+        QTest::newRow("grey level 133") << true << grey(133) << 1855;
+        QTest::newRow("grey level 142") << true << grey(142) << 1276;
+        QTest::newRow("grey level 150") << true << grey(150) << 15216;
+        QTest::newRow("grey level 151") << true << grey(151) << 962;
+        QTest::newRow("grey level 160") << true << grey(160) << 715;
+        QTest::newRow("grey level 169") << true << grey(169) << 619;
+        QTest::newRow("grey level 178") << true << grey(178) << 411;
+        QTest::newRow("grey level 187") << true << grey(187) << 363;
+        QTest::newRow("grey level 196") << true << grey(196) << 324;
+        QTest::newRow("grey level 205") << true << grey(205) << 294;
+        QTest::newRow("grey level 214") << true << grey(214) << 201;
+        QTest::newRow("grey level 223") << true << grey(223) << 202;
+        QTest::newRow("grey level 232") << true << grey(232) << 180;
+        QTest::newRow("grey level 241") << true << grey(241) << 149;
+        QTest::newRow("grey level 250") << true << grey(250) << 142;
+        QTest::newRow("grey level 255") << true << grey(255) << 1780;
     }
-    void colourPictureTotals()
+    void pictureTotals()
     {
-        QFETCH(int, index);
+        QFETCH(bool, greyPicture);
+        QFETCH(QRgb, pixel);
         QFETCH(int, pixels);
-        static const QImage picture = colourSetPicture(samples());
-        const QRgb colour = toQRgb(Palette16[static_cast<std::size_t>(index)]);
+        static const QImage colour = colourSetPicture(samples());
+        static const QImage greys = greySetPicture(samples());
+        // The samples lie below the colour picture's top frame row and
+        // right of its left frame column; the grey picture starts with them.
+        const QImage &picture = greyPicture ? greys : colour;
+        const int first = greyPicture ? 0 : 1;
         int seen = 0;
-        for (int y = 1; y < 397; ++y)
-            for (int x = 1; x < 397; ++x)
-                seen += picture.pixel(x, y) == colour;
-        QCOMPARE(seen, pixels);
-    }
-
-    void greyPictureTotals_data()
-    {
-        QTest::addColumn<int>("level");
-        QTest::addColumn<int>("pixels");
-        QTest::newRow("level 79") << 79 << 33699;
-        QTest::newRow("level 88") << 88 << 61785;
-        QTest::newRow("level 97") << 97 << 20699;
-        QTest::newRow("level 106") << 106 << 8525;
-        QTest::newRow("level 115") << 115 << 4698;
-        QTest::newRow("level 124") << 124 << 2721;
-        QTest::newRow("level 133") << 133 << 1855;
-        QTest::newRow("level 142") << 142 << 1276;
-        QTest::newRow("level 150") << 150 << 15216;
-        QTest::newRow("level 151") << 151 << 962;
-        QTest::newRow("level 160") << 160 << 715;
-        QTest::newRow("level 169") << 169 << 619;
-        QTest::newRow("level 178") << 178 << 411;
-        QTest::newRow("level 187") << 187 << 363;
-        QTest::newRow("level 196") << 196 << 324;
-        QTest::newRow("level 205") << 205 << 294;
-        QTest::newRow("level 214") << 214 << 201;
-        QTest::newRow("level 223") << 223 << 202;
-        QTest::newRow("level 232") << 232 << 180;
-        QTest::newRow("level 241") << 241 << 149;
-        QTest::newRow("level 250") << 250 << 142;
-        QTest::newRow("level 255") << 255 << 1780;
-    }
-    void greyPictureTotals()
-    {
-        QFETCH(int, level);
-        QFETCH(int, pixels);
-        static const QImage picture = greySetPicture(samples());
-        int seen = 0;
-        for (int y = 0; y < 396; ++y)
-            for (int x = 0; x < 396; ++x)
-                seen += picture.pixel(x, y) == grey(level);
+        for (int y = first; y < first + SampleCount; ++y)
+            for (int x = first; x < first + SampleCount; ++x)
+                seen += picture.pixel(x, y) == pixel;
         QCOMPARE(seen, pixels);
     }
 
