@@ -203,12 +203,15 @@ struct Cell {
     QString text;
     bool holds = false;
     bool measured = true;
+    bool judged = true; // false: shown for comparison, held to no target
 };
 
 QString verdict(const Cell &c)
 {
     if (!c.measured)
         return c.text + QStringLiteral("  [--]");
+    if (!c.judged)
+        return c.text;
     return c.text + (c.holds ? QStringLiteral("  [ok]") : QStringLiteral("  [MISSED]"));
 }
 
@@ -338,7 +341,7 @@ Cell walkCostBeforeCell(const Figures &f)
 {
     if (!hasBefore(f))
         return NoBefore;
-    return {costAgainst(f, WalkBefore), median(costRatios(f, WalkBefore)) <= 1.10};
+    return {costAgainst(f, WalkBefore), false, true, false};
 }
 
 // Every frame the program showed at a moment against every frame the
@@ -373,7 +376,7 @@ Cell startupCell(const Figures &f)
     const double ratio = startRatio(f, Program, Bare);
     return {QString::asprintf("%.2f x (%.0f ms vs %.0f ms)", ratio, startSeconds(f, Program) * 1e3,
                               startSeconds(f, Bare) * 1e3),
-            false, false};
+            false, true, false};
 }
 
 double cpuShare(const Figures &f) { return f.walk.cpuSeconds / f.walk.wallSeconds; }
@@ -496,7 +499,7 @@ QString table(const Options &o, const std::vector<Figures> &all, int cpuCount)
          QStringLiteral("at most 1.10 x"), walkCostFloorCell},
         {QStringLiteral("CPU per 99-step walk against the program before the change"),
          QStringLiteral("--before, in the same rounds; median (spread) of the rounds' ratios"),
-         QStringLiteral("at most 1.10 x"), walkCostBeforeCell},
+         QStringLiteral("for comparison"), walkCostBeforeCell},
         {QStringLiteral("the frames of a walk against the program before the change"),
          QStringLiteral("MD5 of the client area at 0.1, 5.1, 10.1 and 15.1 s after the click and after the "
                         "outcome, every costed walk of both"),

@@ -63,9 +63,13 @@ constexpr QPoint WarmUpStart(236, 145);
 constexpr double WarmUpSeconds = 2.5;
 // Released here, on the window's bare background, a press completes no click.
 constexpr QPoint ReleaseAt(420, 470);
-// A flat band of the left picture, far from the escape circle and from
-// every walk's orbit.
-constexpr QPoint QuietCorner(20, 20);
+// Rows of the left picture that cross the main cardioid above and below the
+// real axis, and the columns between which they lie inside it, away from the
+// points the burst clicks.
+constexpr int CardioidAbove = 160;
+constexpr int CardioidBelow = 240;
+constexpr int CardioidLeft = 160;
+constexpr int CardioidRight = 188;
 constexpr double PressSpacing = 0.1; // between them
 constexpr double AnswerBound = 5.0;  // longer than this: no answer at all
 
@@ -383,23 +387,34 @@ std::vector<std::vector<WalkCost>> measureWalkCosts(Session &session,
 
 namespace {
 
-// With the walks nested: presses on the flat green corner of the left
-// picture, one pixel apart (no colour a walk draws in is that green), each
-// released off the canvas; then a move from the bare background onto the
-// link; then a close request, which ends the run.
+// With the walks nested: presses inside the set, on black pixels of the
+// main cardioid away from the walks' orbits, each released off the canvas,
+// so that c stays inside and every walk goes on; a pixel already drawn on
+// is passed over. Every colour a walk or a mark draws in has red in it, so
+// a press is marked when its pixel turns reddish. Then a move from the
+// bare background onto the link, then a close request, which ends the run.
 void measureAnswers(ProgramRun &run, QPoint origin, NestingFigures &figures)
 {
     Desktop &desktop = run.desktop();
-    for (int i = 0; i < NestedPresses; ++i) {
-        const QPoint at = origin + Picture1Area.topLeft() + QuietCorner + QPoint(i, 0);
-        const QRgb before = pixel(desktop, at);
+    std::vector<QPoint> candidates;
+    for (int x = CardioidLeft; x <= CardioidRight; x += 2)
+        for (const int y : {CardioidAbove, CardioidBelow})
+            candidates.push_back(origin + Picture1Area.topLeft() + QPoint(x, y));
+    for (int i = 0; i < NestedPresses && !candidates.empty(); ++i) {
+        const auto unmarked = std::find_if(candidates.begin(), candidates.end(),
+                                           [&](QPoint at) { return qRed(pixel(desktop, at)) == 0; });
+        if (unmarked == candidates.end())
+            break;
+        const QPoint at = *unmarked;
+        candidates.erase(unmarked);
         desktop.movePointer(at);
         desktop.sync();
         const double pressedAt = now();
         desktop.setButton(1, true);
-        while (now() - pressedAt < AnswerBound && pixel(desktop, at) == before)
+        desktop.sync();
+        while (now() - pressedAt < AnswerBound && qRed(pixel(desktop, at)) == 0)
             sleepFor(MarkPoll);
-        if (pixel(desktop, at) != before)
+        if (qRed(pixel(desktop, at)) != 0)
             figures.markSeconds.push_back(now() - pressedAt);
         desktop.movePointer(origin + ReleaseAt);
         desktop.setButton(1, false);

@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The link to the site's page about the set: the two looks of the link label
-// and the request that hands the page to the desktop's browser.
+// (linklabel.h is the label itself) and the request that hands the page to
+// the desktop's browser.
 #pragma once
 
 #include "app/look.h"
