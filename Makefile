@@ -78,9 +78,14 @@ test-debian:
 
 # Source hygiene: every C++ file as clang-format would write it, the core
 # clean under clang-tidy, and every file's licence declared.
+# The files are git's: the list is written first, so that a failure of git
+# (outside a clone) fails the check rather than leaving it nothing to check.
 format-check:
 	@tools/setup.sh check
-	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+	@mkdir -p build
+	git ls-files -z '*.cpp' '*.h' >build/format-check.files
+	@test -s build/format-check.files || { echo "format-check: git lists no C++ file" >&2; exit 1; }
+	xargs -0 clang-format --dry-run --Werror <build/format-check.files
 
 tidy:
 	@tools/setup.sh check

@@ -6,13 +6,14 @@
 #include "app/canvas.h"
 #include "app/config.h"
 #include "app/layout.h"
-#include "app/linklabel.h"
+#include "app/look.h"
 #include "app/sightimage.h"
-#include "app/sunkenlabel.h"
+#include "link/linklabel.h"
 
 #include "explorer/clock.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 
 #include <cmath>
@@ -23,24 +24,13 @@ namespace mandel {
 namespace {
 
 using namespace layout;
+using namespace look;
 
-const QColor WindowBackground(224, 224, 224);
-const QColor CanvasWhite(255, 255, 255);
-const QColor CaptionBrown(192, 64, 0);
-const QColor CaptionPurple(128, 0, 128);
-const QColor LinkBlue(0, 0, 255);
 constexpr int Label6RightEdge = Label6Rect.x() + Label6Rect.width();
 
-// The faces that stand in for the window's own: a plain sans serif for the
-// window font, a wide humanist face for the link and help texts, and a face
-// with the usual grotesque metrics for the colour rule.
-const QString WindowFace = QStringLiteral("Liberation Sans");
-const QString WideFace = QStringLiteral("DejaVu Sans");
-const QString GrotesqueFace = QStringLiteral("Liberation Sans");
-
-QFont makeFont(const QString &family, int pixelSize, bool bold)
+QFont makeFont(const char *family, int pixelSize, bool bold)
 {
-    QFont font(family);
+    QFont font(QString::fromLatin1(family));
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     font.setStyleStrategy(QFont::PreferMatch);
@@ -87,6 +77,25 @@ QLabel *makeLabel(QWidget *parent, const QString &text, QRect geometry, bool wra
     return setUpLabel(new QLabel(parent), text, geometry, wrapped);
 }
 
+void setFill(QLabel *label, const QColor &colour)
+{
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::Window, colour);
+    label->setPalette(colours);
+}
+
+// The step counter and the swatch: filled, with a 2-pixel sunken border, the
+// text starting right inside it.
+QLabel *makeSunkenLabel(QWidget *parent, const QColor &fill, QRect geometry)
+{
+    QLabel *label = makeLabel(parent, QString(), geometry, true);
+    label->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    label->setIndent(0);
+    label->setAutoFillBackground(true);
+    setFill(label, fill);
+    return label;
+}
+
 } // namespace
 
 WindowImages WindowImages::make()
@@ -111,12 +120,15 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
     setWindowTitle(windowTitleFor(QLatin1String(siteAddress)));
     setWindowIcon(pictures.icon);
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, WindowBackground);
+    colours.setColor(QPalette::Window, QColor(WindowBackground));
     setPalette(colours);
     setAutoFillBackground(true);
-    setFont(makeFont(WindowFace, 18, true));
+    setFont(makeFont(WindowFace, WindowFontPixels, true));
     setMouseTracking(true);
     resize(ClientSize);
+    // Every control lies inside the starting client area: the window can
+    // grow, showing more background, but not hide a control.
+    setMinimumSize(ClientSize);
 
     const QColor buttonText = palette().color(QPalette::ButtonText);
     const QColor buttonFace = palette().color(QPalette::Button);
@@ -127,14 +139,14 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
     ImgMirino = new SightImage(pictures.sight, SightSize, Picture2->drawingArea());
     ImgMirino->setTop(SightHiddenTop);
 
-    Picture1 = new Canvas(pictures.colourSet, CanvasWhite, this);
+    Picture1 = new Canvas(pictures.colourSet, QColor(CanvasWhite), this);
     Picture1->move(Picture1At);
     Picture1->setAccessibleName(QStringLiteral("Insieme di Mandelbrot a colori"));
 
     Label6 = makeLabel(this, QStringLiteral("Tutte le informazioni sul sito"), Label6Rect, false);
-    Label6->setFont(makeFont(WideFace, 11, false));
+    Label6->setFont(makeFont(WideFace, LinkFontPixels, false));
     Label6->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    setTextColour(Label6, LinkBlue);
+    setTextColour(Label6, QColor(LinkBlue));
     Label6->adjustSize();
     Label6->move(Label6RightEdge - Label6->width(), Label6->y());
 
@@ -142,7 +154,7 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
     lblSito->setTextFormat(Qt::PlainText);
     lblSito->setText(QStringLiteral(" ") + QLatin1String(siteAddress));
     lblSito->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lblSito->setFont(makeFont(WideFace, 11, false));
+    lblSito->setFont(makeFont(WideFace, LinkFontPixels, false));
     lblSito->move(LinkTopLeft);
     lblSito->setAccessibleName(QStringLiteral("Collegamento al sito"));
     lblSito->setAddress(pageAddress(QLatin1String(siteAddress)));
@@ -153,15 +165,14 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
                                       "è quindi scelto in base al resto della divisione del numero di tappe "
                                       "per 15. Se le tappe sono 100, il colore scelto è il nero."),
                        Label5Rect, true);
-    Label5->setFont(makeFont(GrotesqueFace, 12, true));
-    setTextColour(Label5, CaptionBrown);
+    Label5->setFont(makeFont(GrotesqueFace, RuleFontPixels, true));
+    setTextColour(Label5, QColor(CaptionBrown));
 
-    Label4 = new SunkenLabel(Qt::black, this);
-    setUpLabel(Label4, QString(), Label4Rect, true);
+    Label4 = makeSunkenLabel(this, QColor(SwatchAtStart), Label4Rect);
     Label4->setAccessibleName(QStringLiteral("Colore del numero di tappe"));
 
     Label3 = makeLabel(this, QStringLiteral("  COLORE:"), Label3Rect, true);
-    setTextColour(Label3, CaptionPurple);
+    setTextColour(Label3, QColor(CaptionPurple));
 
     Label2 =
         makeLabel(this,
@@ -171,15 +182,14 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
                                  "accenderà, con il colore appropriato, il punto corrispondente "
                                  "nell'insieme di destra."),
                   Label2Rect, true);
-    Label2->setFont(makeFont(WideFace, 12, true));
-    setTextColour(Label2, readableButtonText(buttonText, WindowBackground));
+    Label2->setFont(makeFont(WideFace, HelpFontPixels, true));
+    setTextColour(Label2, readableButtonText(buttonText, QColor(WindowBackground)));
 
     Label1 = makeLabel(this, QStringLiteral("N° TAPPE:"), Label1Rect, true);
-    setTextColour(Label1, CaptionBrown);
+    setTextColour(Label1, QColor(CaptionBrown));
 
-    Lbltappe = new SunkenLabel(CaptionBrown, this);
-    setUpLabel(Lbltappe, QString(), LbltappeRect, true);
-    setTextColour(Lbltappe, readableButtonText(buttonText, CaptionBrown));
+    Lbltappe = makeSunkenLabel(this, QColor(CaptionBrown), LbltappeRect);
+    setTextColour(Lbltappe, readableButtonText(buttonText, QColor(CaptionBrown)));
     Lbltappe->setAccessibleName(StepCaption);
 
     // Stacking order, front-most first.
@@ -216,18 +226,30 @@ void Form1::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-// The window offers no maximizing: under X11 its flags keep the button
-// and the command out of the window manager's frame. Wayland has no such
-// hint (only a fixed size, which would take the sizing border away), so the
-// title bar that Qt draws itself where the compositor draws none, and some
-// compositors' own, still show a maximize button. The window then returns
-// to its normal state at once, as if the button were not there.
+// The window offers no maximizing: under X11 its flags ask the window
+// manager, through the Motif hints, for a frame without the button. Some
+// window managers (openbox, KWin) offer it all the same to every window that
+// can be resized, and Wayland has no such hint at all (only a fixed size,
+// which would take the sizing border away), so Qt's own title bar and some
+// compositors' still show the button. The window then returns to its normal
+// state. An X window manager has resized the frame before the window hears
+// of it, and nothing lets a window refuse sooner: the state is undone at
+// once, before the window repaints at the new size (measured on Xvfb with
+// openbox in December 2026: the frame stayed full size for 4-6 ms, against
+// 25-35 ms when undone from the event loop). On Wayland the state arrives
+// while Qt is still applying the compositor's maximized configure, and an
+// undo from inside it leaves Qt 6.8's own title bar unpainted: there it is
+// undone from the event loop.
 void Form1::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized))
-        QMetaObject::invokeMethod(
-            this, [this] { setWindowState(windowState() & ~Qt::WindowMaximized); }, Qt::QueuedConnection);
+    if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMaximized))
+        return;
+    const auto undo = [this] { setWindowState(windowState() & ~Qt::WindowMaximized); };
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        undo();
+    else
+        QMetaObject::invokeMethod(this, undo, Qt::QueuedConnection);
 }
 
 void Form1::picture1_MouseDown(float x, float y)
@@ -331,7 +353,7 @@ void Form1::setStepText(const std::string &text)
 
 void Form1::setSwatch(Rgb colour)
 {
-    Label4->setBackground(toQColor(colour));
+    setFill(Label4, toQColor(colour));
     Label4->setAccessibleDescription(QString::fromUtf8(colourName(colour)));
 }
 

@@ -6,7 +6,6 @@
 // carries the walks out on its controls.
 #pragma once
 
-#include "app/sunkenlabel.h"
 #include "explorer/walk.h"
 #include "link/sitelink.h"
 #include "pictures/setpictures.h"
@@ -73,11 +72,11 @@ public:
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
-    SunkenLabel *Label4 = nullptr;
+    QLabel *Label4 = nullptr; // the swatch
     QLabel *Label5 = nullptr;
     QLabel *Label6 = nullptr;
     LinkLabel *lblSito = nullptr;
-    SunkenLabel *Lbltappe = nullptr;
+    QLabel *Lbltappe = nullptr; // the step counter
 
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;

@@ -35,6 +35,11 @@ inline constexpr QRect Label5Rect(480, 440, 281, 73); // the colour rule
 inline constexpr QRect Label6Rect(8, 512, 161, 13);
 // The link is fitted to its text and keeps its top-left corner.
 inline constexpr QPoint LinkTopLeft(186, 512);
+// What the pointer and the eye look at from outside: the band that holds the
+// link in either look (bold is wider), clear of Label6 on its left, and a
+// point on the link.
+inline constexpr QRect LinkBand(180, 508, 180, 22);
+inline constexpr QPoint OverLink(230, 518);
 
 inline constexpr int SightSize = 25;       // 372 twips
 inline constexpr int SightHiddenTop = -80; // above the canvas: out of sight

@@ -12,7 +12,8 @@
 // right picture after the last one.
 //
 // The image transport is Qt's, whatever the environment chooses; the
-// benchmark runs the window with the program's choice and without it.
+// benchmark runs the window as Qt chooses and with shared-memory images off.
+#include "app/look.h"
 #include "bench/reference.h"
 #include "explorer/rules.h"
 #include "explorer/walk.h"
@@ -136,33 +137,34 @@ public:
     FloorWindow()
     {
         using namespace bench;
+        namespace look = mandel::look;
         setWindowTitle(QLatin1String(ReferenceTitle));
         QPalette colours = palette();
-        colours.setColor(QPalette::Window, QColor(224, 224, 224));
+        colours.setColor(QPalette::Window, QColor(look::WindowBackground));
         setPalette(colours);
         setAutoFillBackground(true);
-        setFont(face("Liberation Sans", 18, true));
+        setFont(face(look::WindowFace, look::WindowFontPixels, true));
         resize(ClientSize);
 
         m_left = new Picture(referenceColourPicture(), Picture1Area, this);
         m_right = new Picture(referenceGreyPicture(), Picture2Area, this);
         m_left->pressed = [this](QPointF at) { startWalk(at); };
 
-        const QColor blue(0, 0, 255), brown(192, 64, 0), purple(128, 0, 128);
+        const QColor blue(look::LinkBlue), brown(look::CaptionBrown), purple(look::CaptionPurple);
         auto *caption = label(this, QStringLiteral("Tutte le informazioni sul sito"), Label6Rect, blue);
-        caption->setFont(face("DejaVu Sans", 11, false));
+        caption->setFont(face(look::WideFace, look::LinkFontPixels, false));
         auto *link =
             label(this, QStringLiteral(" https://www.example.org"), QRect(LinkTopLeft, QSize(133, 13)), blue);
-        link->setFont(face("DejaVu Sans", 11, false));
+        link->setFont(face(look::WideFace, look::LinkFontPixels, false));
         auto *rule =
             label(this,
                   QStringLiteral("Ad ogni numero tra 0 e 15 corrisponde un colore. Il colore del punto "
                                  "è quindi scelto in base al resto della divisione del numero di tappe "
                                  "per 15. Se le tappe sono 100, il colore scelto è il nero."),
                   Label5Rect, brown);
-        rule->setFont(face("Liberation Sans", 12, true));
+        rule->setFont(face(look::GrotesqueFace, look::RuleFontPixels, true));
         m_swatch = label(this, QString(), Label4Rect, Qt::black);
-        fill(m_swatch, Qt::black);
+        fill(m_swatch, QColor(look::SwatchAtStart));
         sunken(m_swatch);
         label(this, QStringLiteral("  COLORE:"), Label3Rect, purple);
         auto *help = label(this,
@@ -172,7 +174,7 @@ public:
                                           "termine, si accenderà, con il colore appropriato, il punto "
                                           "corrispondente nell'insieme di destra."),
                            Label2Rect, Qt::black);
-        help->setFont(face("DejaVu Sans", 12, true));
+        help->setFont(face(look::WideFace, look::HelpFontPixels, true));
         label(this, QStringLiteral("N° TAPPE:"), Label1Rect, brown);
         m_count = label(this, QString(), LbltappeRect, Qt::black);
         fill(m_count, brown);

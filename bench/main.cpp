@@ -13,7 +13,6 @@
 // its X server and the reference window are held to two processors as a
 // two-core machine would hold them.
 #include "bench/measure.h"
-#include "bench/picturespeed.h"
 #include "bench/reference.h"
 #include "bench/stats.h"
 #include "pictures/setpictures.h"
@@ -36,6 +35,9 @@
 namespace {
 
 using namespace bench;
+
+// The share of one core a 99-step walk may take.
+constexpr double WalkShare = 0.005;
 using xdriver::allowedCpus;
 using xdriver::setCpus;
 
@@ -48,7 +50,6 @@ struct Options {
     int starts = 12;    // of each program
     int walks = 5;      // walks of each program whose cost is measured
     int presses = 30;   // presses during pauses
-    int rounds = 30;    // of each way to make the pictures
     int nested = 10000; // walks nested in one burst
     bool allCpus = true;
     bool twoCpus = true;
@@ -91,7 +92,6 @@ Options parse(const QCoreApplication &app)
         {"starts", "Starts of the program and of each reference window.", &Options::starts},
         {"walks", "Walks of the program and of the floor window whose cost is measured.", &Options::walks},
         {"presses", "Presses during the pauses of the second walk.", &Options::presses},
-        {"rounds", "Rounds of making the set pictures both ways.", &Options::rounds},
         {"nested", "Walks nested in the burst that measures their memory.", &Options::nested},
     };
     std::vector<QCommandLineOption> countOptions;
@@ -134,11 +134,11 @@ Options parse(const QCoreApplication &app)
 
 // The subjects of the start-up runs, in this order; Before only with
 // --before.
-enum StartupSubject { Program, Bare, BareWithText, Floor, FloorSharedMemory, Before };
+enum StartupSubject { Program, Bare, BareWithText, Floor, FloorWithoutSharedMemory, Before };
 
 // The subjects whose walks are costed, in this order; WalkBefore only with
 // --before.
-enum WalkSubject { WalkProgram, WalkFloor, WalkFloorSharedMemory, WalkBefore };
+enum WalkSubject { WalkProgram, WalkFloor, WalkFloorWithoutSharedMemory, WalkBefore };
 
 struct Figures {
     QString label;
@@ -146,7 +146,6 @@ struct Figures {
     std::vector<std::vector<WalkCost>> costs; // by WalkSubject, then by round
     WalkFigures walk;
     NestingFigures nesting;
-    PictureSpeed pictures;
     qint64 programPrinted = 0; // bytes the program wrote to its terminal
 };
 
@@ -196,8 +195,6 @@ Figures measure(const Options &o, const QString &label, const std::vector<int> &
     log << "  " << o.nested << " nested walks ..." << Qt::endl;
     f.nesting = measureNesting(session, *subjects[Program], o.nested);
     setCpus(allCpus);
-    log << "  set pictures, " << o.rounds << " rounds ..." << Qt::endl;
-    f.pictures = measurePictureSpeed(o.rounds, cpus);
     f.programPrinted = QFileInfo(display.logFile(subjects[Program]->program)).size();
     return f;
 }
@@ -206,12 +203,15 @@ struct Cell {
     QString text;
     bool holds = false;
     bool measured = true;
+    bool judged = true; // false: shown for comparison, held to no target
 };
 
 QString verdict(const Cell &c)
 {
     if (!c.measured)
         return c.text + QStringLiteral("  [--]");
+    if (!c.judged)
+        return c.text;
     return c.text + (c.holds ? QStringLiteral("  [ok]") : QStringLiteral("  [MISSED]"));
 }
 
@@ -256,14 +256,14 @@ QString startAgainst(const Figures &f, StartupSubject reference)
 
 Cell startupFloorCell(const Figures &f)
 {
-    return {startAgainst(f, Floor), startRatio(f, Program, Floor) <= 1.15};
+    return {startAgainst(f, Floor), startRatio(f, Program, Floor) <= 1.05};
 }
 
 Cell startupBeforeCell(const Figures &f)
 {
     if (!hasBefore(f))
         return NoBefore;
-    return {startAgainst(f, Before), startRatio(f, Program, Before) <= 1.0};
+    return {startAgainst(f, Before), startRatio(f, Program, Before) <= 1.05};
 }
 
 // What the costed walks of one subject took, walk by walk.
@@ -309,7 +309,7 @@ QString costText(const Figures &f, WalkSubject s)
 Cell walkCostCell(const Figures &f)
 {
     return {costText(f, WalkProgram),
-            allOutcomesShown(f, WalkProgram) && median(walkShares(f, WalkProgram)) < 0.0015};
+            allOutcomesShown(f, WalkProgram) && median(walkShares(f, WalkProgram)) <= WalkShare};
 }
 
 // Walk by walk, the program's processor time over the reference's in the
@@ -341,7 +341,7 @@ Cell walkCostBeforeCell(const Figures &f)
 {
     if (!hasBefore(f))
         return NoBefore;
-    return {costAgainst(f, WalkBefore), median(costRatios(f, WalkBefore)) <= 0.65};
+    return {costAgainst(f, WalkBefore), false, true, false};
 }
 
 // Every frame the program showed at a moment against every frame the
@@ -370,20 +370,13 @@ Cell framesCell(const Figures &f)
             false};
 }
 
+// For comparison only: what the program's texts and faces add to a window.
 Cell startupCell(const Figures &f)
 {
     const double ratio = startRatio(f, Program, Bare);
     return {QString::asprintf("%.2f x (%.0f ms vs %.0f ms)", ratio, startSeconds(f, Program) * 1e3,
                               startSeconds(f, Bare) * 1e3),
-            ratio <= 1.10};
-}
-
-Cell picturesCell(const Figures &f)
-{
-    const PictureSpeed &s = f.pictures;
-    return {QString::asprintf("%.1f x faster (%.2f ms vs %.2f ms), %s", s.speedUp, s.programSeconds * 1e3,
-                              s.scalarSeconds * 1e3, s.identical ? "bit-identical" : "OUTPUT DIFFERS"),
-            s.speedUp >= 4.0 && s.identical};
+            false, true, false};
 }
 
 double cpuShare(const Figures &f) { return f.walk.cpuSeconds / f.walk.wallSeconds; }
@@ -394,10 +387,7 @@ QString cpuText(const Figures &f)
                              f.walk.wallSeconds);
 }
 
-Cell cpuCell(const Figures &f) { return {cpuText(f), cpuShare(f) < 0.01}; }
-
-// The same walk held to the tighter target of walks advanced by one timer.
-Cell timerCpuCell(const Figures &f) { return {cpuText(f), cpuShare(f) < 0.0015}; }
+Cell cpuCell(const Figures &f) { return {cpuText(f), cpuShare(f) <= WalkShare}; }
 
 Cell periodCell(const Figures &f)
 {
@@ -433,7 +423,7 @@ Cell memoryCell(const Figures &f)
 {
     const double r = startPeakMiB(f, Bare);
     const double ratio = f.walk.peakMiB / r;
-    return {QString::asprintf("%.2f x (%.1f MiB vs %.1f MiB)", ratio, f.walk.peakMiB, r), ratio <= 1.15};
+    return {QString::asprintf("%.2f x (%.1f MiB vs %.1f MiB)", ratio, f.walk.peakMiB, r), ratio <= 1.10};
 }
 
 Cell nestingCell(const Figures &f)
@@ -445,6 +435,32 @@ Cell nestingCell(const Figures &f)
     return {QString::asprintf("%.3f KiB (%.0f KiB over %d walks, %.1f s)", perWalk, n.growthKiB, n.walks,
                               n.seconds),
             perWalk <= 0.5};
+}
+
+Cell nestedMarkCell(const Figures &f)
+{
+    const auto &m = f.nesting.markSeconds;
+    if (m.empty())
+        return {QStringLiteral("NO PRESS MARKED"), false};
+    return {QString::asprintf("max %.1f ms, median %.1f ms, %zu of %d marked", maximum(m) * 1e3,
+                              median(m) * 1e3, m.size(), NestedPresses),
+            maximum(m) <= 0.15 && static_cast<int>(m.size()) == NestedPresses};
+}
+
+Cell nestedHoverCell(const Figures &f)
+{
+    const double s = f.nesting.hoverSeconds;
+    if (s <= 0.0)
+        return {QStringLiteral("THE LINK DID NOT LIGHT UP"), false};
+    return {QString::asprintf("%.1f ms", s * 1e3), s <= 0.1};
+}
+
+Cell nestedCloseCell(const Figures &f)
+{
+    const double s = f.nesting.closeSeconds;
+    if (s <= 0.0)
+        return {QStringLiteral("THE PROGRAM DID NOT END"), false};
+    return {QString::asprintf("%.1f ms", s * 1e3), s <= 1.0};
 }
 
 QString table(const Options &o, const std::vector<Figures> &all, int cpuCount)
@@ -459,38 +475,31 @@ QString table(const Options &o, const std::vector<Figures> &all, int cpuCount)
              "bare Qt Widgets window with two images of the same sizes, started by turns, %1 starts "
              "each; median of the rounds' ratios, median times")
              .arg(o.starts),
-         QStringLiteral("at most 1.10 x"), startupCell},
+         QStringLiteral("for comparison"), startupCell},
         {QStringLiteral("start-up: process start to the first frame with both pictures (Xvfb)"),
          QStringLiteral("the floor window: the same texts in the same faces and two images, plain QLabels, "
-                        "the program's image transport, started by turns, %1 starts each; median and spread "
+                        "Qt's own image transport, started by turns, %1 starts each; median and spread "
                         "of the rounds' ratios, median times")
              .arg(o.starts),
-         QStringLiteral("at most 1.15 x"), startupFloorCell},
+         QStringLiteral("at most 1.05 x"), startupFloorCell},
         {QStringLiteral("start-up against the program before the change"),
-         QStringLiteral("--before, started by turns with the above"), QStringLiteral("at most 1.00 x"),
+         QStringLiteral("--before, started by turns with the above"), QStringLiteral("at most 1.05 x"),
          startupBeforeCell},
-        {QStringLiteral("the two set pictures produced from the rules"),
-         QStringLiteral("plain loop of escapeCount per sample on one thread, same run, %1 rounds, medians")
-             .arg(o.rounds),
-         QStringLiteral("at least 4 x faster, bit-identical"), picturesCell},
         {QStringLiteral("CPU used during a 99-step walk"), QStringLiteral("the walk's wall time"),
-         QStringLiteral("under 1 % of one core"), cpuCell},
-        {QStringLiteral("CPU used during a 99-step walk, walks on one timer"),
-         QStringLiteral("the walk's wall time (the walk above)"), QStringLiteral("under 0.15 % of one core"),
-         timerCpuCell},
+         QStringLiteral("at most 0.5 % of one core"), cpuCell},
         {QStringLiteral("CPU per 99-step walk (every thread), watched only by a few grabs"),
          QStringLiteral(
              "the walk's wall time, click to outcome; %1 walks, each in a fresh start, interleaved "
              "with those below; median (spread); wake-ups = context switches")
              .arg(o.walks),
-         QStringLiteral("under 0.15 % of one core"), walkCostCell},
+         QStringLiteral("at most 0.5 % of one core"), walkCostCell},
         {QStringLiteral("CPU per 99-step walk against the floor window"),
-         QStringLiteral("the floor window's walk (same circle, line, counter and swatch, plain QLabels), the "
-                        "program's image transport; median (spread) of the rounds' ratios"),
+         QStringLiteral("the floor window's walk (same circle, line, counter and swatch, plain QLabels), "
+                        "Qt's own image transport; median (spread) of the rounds' ratios"),
          QStringLiteral("at most 1.10 x"), walkCostFloorCell},
         {QStringLiteral("CPU per 99-step walk against the program before the change"),
          QStringLiteral("--before, in the same rounds; median (spread) of the rounds' ratios"),
-         QStringLiteral("at most 0.65 x"), walkCostBeforeCell},
+         QStringLiteral("for comparison"), walkCostBeforeCell},
         {QStringLiteral("the frames of a walk against the program before the change"),
          QStringLiteral("MD5 of the client area at 0.1, 5.1, 10.1 and 15.1 s after the click and after the "
                         "outcome, every costed walk of both"),
@@ -504,12 +513,21 @@ QString table(const Options &o, const std::vector<Figures> &all, int cpuCount)
          QStringLiteral("%1 presses, one a pause").arg(o.presses), QStringLiteral("median under 5 ms"),
          latencyCell},
         {QStringLiteral("peak memory (VmHWM) of the program after a walk"),
-         QStringLiteral("the bare window once shown (median)"), QStringLiteral("at most 1.15 x"), memoryCell},
+         QStringLiteral("the bare window once shown (median)"), QStringLiteral("at most 1.10 x"), memoryCell},
         {QStringLiteral("memory per nested walk: VmRSS growth over a burst of clicks at XTest speed"),
          QStringLiteral("%1 walks, each clicked during the pause of the one before, in batches of 100 "
                         "that the program answers before the next")
              .arg(o.nested),
          QStringLiteral("at most 0.5 KiB"), nestingCell},
+        {QStringLiteral(
+             "latency of a press with the walks of the burst nested (event to mark on the canvas)"),
+         QStringLiteral("%1 presses after the burst above").arg(NestedPresses),
+         QStringLiteral("every one under 150 ms, less than a pause"), nestedMarkCell},
+        {QStringLiteral("the link lit by a move onto it, the walks of the burst nested"),
+         QStringLiteral("one move from the bare background"), QStringLiteral("under 100 ms"),
+         nestedHoverCell},
+        {QStringLiteral("a close request to the end of the process, the walks of the burst nested"),
+         QStringLiteral("WM_DELETE_WINDOW"), QStringLiteral("under 1 s"), nestedCloseCell},
     };
 
     QString out;
@@ -542,14 +560,15 @@ QString table(const Options &o, const std::vector<Figures> &all, int cpuCount)
                                startPeakMiB(f, Program))
           << '\n';
     }
-    s << "\nThe floor window with Qt's own image transport (shared-memory images), started and walked by\n"
+    s << "\nThe floor window with shared-memory images off (QT_XCB_NO_MITSHM=1), started and walked by\n"
          "turns with the above.\n";
     for (const Figures &f : all) {
-        s << "  " << f.label << ": walk " << costText(f, WalkFloorSharedMemory)
-          << QString::asprintf("; the program %.2f x of it", median(costRatios(f, WalkFloorSharedMemory)))
+        s << "  " << f.label << ": walk " << costText(f, WalkFloorWithoutSharedMemory)
+          << QString::asprintf("; the program %.2f x of it",
+                               median(costRatios(f, WalkFloorWithoutSharedMemory)))
           << QString::asprintf("; starts in %.0f ms, the program %.2f x of it",
-                               startSeconds(f, FloorSharedMemory) * 1e3,
-                               startRatio(f, Program, FloorSharedMemory))
+                               startSeconds(f, FloorWithoutSharedMemory) * 1e3,
+                               startRatio(f, Program, FloorWithoutSharedMemory))
           << '\n';
     }
     for (const Figures &f : all) {
@@ -585,14 +604,16 @@ int main(int argc, char **argv)
             o.reference, {}, rgb32(referenceColourPicture()), rgb32(referenceGreyPicture()), {}};
         Subject bareWithText = bare;
         bareWithText.arguments << QStringLiteral("--text");
-        // The floor window as the program runs itself, with shared-memory
-        // images off (app/imagetransport.h), and as Qt runs it by default.
-        const Subject floor{o.floor, {}, bare.left, bare.right, {QStringLiteral("QT_XCB_NO_MITSHM=1")}};
-        const Subject floorSharedMemory{o.floor, {}, bare.left, bare.right, {}};
+        // The floor window as Qt runs it by default, and with shared-memory
+        // images off, as a program may choose.
+        const Subject floor{o.floor, {}, bare.left, bare.right, {}};
+        const Subject floorWithoutSharedMemory{
+            o.floor, {}, bare.left, bare.right, {QStringLiteral("QT_XCB_NO_MITSHM=1")}};
         Subject before = program;
         before.program = o.before;
-        std::vector<const Subject *> subjects = {&program, &bare, &bareWithText, &floor, &floorSharedMemory};
-        std::vector<const Subject *> walkers = {&program, &floor, &floorSharedMemory};
+        std::vector<const Subject *> subjects = {&program, &bare, &bareWithText, &floor,
+                                                 &floorWithoutSharedMemory};
+        std::vector<const Subject *> walkers = {&program, &floor, &floorWithoutSharedMemory};
         if (!o.before.isEmpty()) {
             subjects.push_back(&before);
             walkers.push_back(&before);

@@ -3,6 +3,7 @@
 
 #include "bench/measure.h"
 
+#include "app/look.h"
 #include "bench/reference.h"
 #include "xdriver/clock.h"
 #include "xdriver/programrun.h"
@@ -62,6 +63,15 @@ constexpr QPoint WarmUpStart(236, 145);
 constexpr double WarmUpSeconds = 2.5;
 // Released here, on the window's bare background, a press completes no click.
 constexpr QPoint ReleaseAt(420, 470);
+// Rows of the left picture that cross the main cardioid above and below the
+// real axis, and the columns between which they lie inside it, away from the
+// points the burst clicks.
+constexpr int CardioidAbove = 160;
+constexpr int CardioidBelow = 240;
+constexpr int CardioidLeft = 160;
+constexpr int CardioidRight = 188;
+constexpr double PressSpacing = 0.1; // between them
+constexpr double AnswerBound = 5.0;  // longer than this: no answer at all
 
 double mebibytes(long kib) { return static_cast<double>(kib) / KiBPerMiB; }
 
@@ -375,6 +385,72 @@ std::vector<std::vector<WalkCost>> measureWalkCosts(Session &session,
     return costs;
 }
 
+namespace {
+
+// With the walks nested: presses inside the set, on black pixels of the
+// main cardioid away from the walks' orbits, each released off the canvas,
+// so that c stays inside and every walk goes on; a pixel already drawn on
+// is passed over. Every colour a walk or a mark draws in has red in it, so
+// a press is marked when its pixel turns reddish. Then a move from the
+// bare background onto the link, then a close request, which ends the run.
+void measureAnswers(ProgramRun &run, QPoint origin, NestingFigures &figures)
+{
+    Desktop &desktop = run.desktop();
+    std::vector<QPoint> candidates;
+    for (int x = CardioidLeft; x <= CardioidRight; x += 2)
+        for (const int y : {CardioidAbove, CardioidBelow})
+            candidates.push_back(origin + Picture1Area.topLeft() + QPoint(x, y));
+    for (int i = 0; i < NestedPresses && !candidates.empty(); ++i) {
+        const auto unmarked = std::find_if(candidates.begin(), candidates.end(),
+                                           [&](QPoint at) { return qRed(pixel(desktop, at)) == 0; });
+        if (unmarked == candidates.end())
+            break;
+        const QPoint at = *unmarked;
+        candidates.erase(unmarked);
+        desktop.movePointer(at);
+        desktop.sync();
+        const double pressedAt = now();
+        desktop.setButton(1, true);
+        desktop.sync();
+        while (now() - pressedAt < AnswerBound && qRed(pixel(desktop, at)) == 0)
+            sleepFor(MarkPoll);
+        if (qRed(pixel(desktop, at)) != 0)
+            figures.markSeconds.push_back(now() - pressedAt);
+        desktop.movePointer(origin + ReleaseAt);
+        desktop.setButton(1, false);
+        desktop.sync();
+        sleepFor(PressSpacing);
+    }
+
+    const QRect link = LinkBand.translated(origin);
+    const auto lit = [&] {
+        const QImage band = desktop.grab(link);
+        for (int y = 0; y < band.height(); ++y)
+            for (int x = 0; x < band.width(); ++x)
+                if (band.pixel(x, y) == mandel::look::LinkRed)
+                    return true;
+        return false;
+    };
+    desktop.movePointer(origin + ReleaseAt);
+    desktop.sync();
+    sleepFor(PointerSettle);
+    desktop.movePointer(origin + OverLink);
+    desktop.sync();
+    const double movedAt = now();
+    while (now() - movedAt < AnswerBound && !lit())
+        sleepFor(MarkPoll);
+    if (lit())
+        figures.hoverSeconds = now() - movedAt;
+
+    const xdriver::ExitResult exit = run.close(AnswerBound);
+    if (exit.ended)
+        figures.closeSeconds = exit.seconds;
+    else
+        run.stop();
+}
+
+} // namespace
+
 NestingFigures measureNesting(Session &session, const Subject &program, int walks)
 {
     const auto run = launch(session, program);
@@ -424,7 +500,10 @@ NestingFigures measureNesting(Session &session, const Subject &program, int walk
     figures.seconds = now() - start;
     figures.survived = after > 0;
     figures.growthKiB = static_cast<double>(after - before);
-    run->stop();
+    if (figures.survived)
+        measureAnswers(*run, origin, figures);
+    else
+        run->stop();
     return figures;
 }
 

@@ -83,10 +83,20 @@ struct NestingFigures {
     double seconds = 0.0;   // from the first click to the memory steady again
     double growthKiB = 0.0; // VmRSS after them less VmRSS before
     bool survived = false;  // the program still ran and answered
+    // With the walks still nested: presses to their marks on the screen, a
+    // move onto the link to its lighting up (zero: it never did), and a close
+    // request to the end of the process (zero: it did not end).
+    std::vector<double> markSeconds;
+    double hoverSeconds = 0.0;
+    double closeSeconds = 0.0;
 };
 
+// Presses made with the walks of the burst nested.
+inline constexpr int NestedPresses = 10;
+
 // A burst of `walks` clicks at XTest speed on points inside the set, each
-// nesting a walk in the one before, and the memory that took.
+// nesting a walk in the one before, the memory that took, and how fast the
+// program still answers the pointer and a close.
 NestingFigures measureNesting(Session &session, const Subject &program, int walks);
 
 } // namespace bench

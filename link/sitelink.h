@@ -2,8 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The link to the site's page about the set: the two looks of the link label
-// and the request that hands the page to the desktop's browser.
+// (linklabel.h is the label itself) and the request that hands the page to
+// the desktop's browser.
 #pragma once
+
+#include "app/look.h"
 
 #include <QColor>
 #include <QString>
@@ -15,8 +18,8 @@ struct LinkLook {
     bool bold = false;
 };
 
-inline const LinkLook NormalLinkLook{QColor(0, 0, 255), false};
-inline const LinkLook HighlightedLinkLook{QColor(255, 0, 0), true};
+inline const LinkLook NormalLinkLook{QColor(look::LinkBlue), false};
+inline const LinkLook HighlightedLinkLook{QColor(look::LinkRed), true};
 
 // The address of the page about the set on the site at `siteAddress`
 // (scheme and host, no trailing slash).
@@ -26,13 +29,14 @@ QString pageAddress(const QString &siteAddress);
 QString windowTitleFor(const QString &siteAddress);
 
 // Asks the desktop to open the page in the user's default browser, the
-// platform's way: QDesktopServices with Qt's own handler, which on Wayland
-// passes the compositor's activation token, in a sandbox goes through the
-// portal and otherwise runs xdg-open (or the desktop's own opener) as a
-// process of its own, never through a shell. The browser inherits the
-// program's environment and standard streams, as the desktop's launchers
-// do. Whether it succeeds is not reported, and a desktop that cannot open
-// it changes nothing.
+// platform's way: QDesktopServices with Qt's own handler, which in a sandbox
+// goes through the portal and otherwise runs xdg-open (or the desktop's own
+// opener) as a process of its own, never through a shell; on Wayland it
+// passes the compositor's activation token from Qt 6.8 on (Qt 6.4 passes
+// none, and the compositor may then leave the browser's window behind). The
+// browser inherits the program's environment and standard streams, as the
+// desktop's launchers do. Whether it succeeds is not reported, and a desktop
+// that cannot open it changes nothing.
 void openSitePage(const QString &siteAddress);
 
 } // namespace mandel

@@ -6,19 +6,12 @@
 #include "explorer/rules.h"
 
 #include <QPainter>
-
-#if defined(__linux__)
-#include <sched.h>
-#endif
+#include <QString>
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <system_error>
-#include <thread>
 
 namespace mandel {
 
@@ -31,122 +24,6 @@ constexpr int GreyHeight = SampleCount;
 constexpr int GreyBounded = 150;
 constexpr int GreyBase = 70;
 constexpr int GreyPerStep = 9;
-
-// The orbits are iterated a vector of samples at a time, all from one row.
-// Lanes keep iterating after they escape (their values may grow to infinity
-// and then to NaN, which compares false), but only the first escape of a lane
-// is recorded. Every lane operation is the double or float operation of
-// escapeCount, rounded the same way, so the counts are the same.
-constexpr int Lanes = 4;
-using DoubleLanes = double __attribute__((vector_size(Lanes * sizeof(double))));
-using FloatLanes = float __attribute__((vector_size(Lanes * sizeof(float))));
-using IntLanes = std::int32_t __attribute__((vector_size(Lanes * sizeof(std::int32_t))));
-
-// The orbits of one vector of samples so far, and what is known of their
-// escapes. The samples' c stays with the caller, as locals the compiler
-// keeps in registers.
-struct LaneOrbits {
-    DoubleLanes x = {0.0, 0.0, 0.0, 0.0};
-    DoubleLanes y = {0.0, 0.0, 0.0, 0.0};
-    IntLanes alive = {-1, -1, -1, -1};
-    IntLanes counts = {0, 0, 0, 0};
-
-    [[gnu::always_inline]] void step(const DoubleLanes &cReal, const DoubleLanes &cImag, std::int32_t n)
-    {
-        const DoubleLanes nextX = (x * x - y * y) + cReal;
-        const DoubleLanes nextY = (2.0 * x) * y + cImag;
-        const DoubleLanes m = nextX * nextX + nextY * nextY;
-        const FloatLanes m32 = __builtin_convertvector(m, FloatLanes);
-        const IntLanes escapes = m32 >= 4.0f;
-        counts |= escapes & alive & n;
-        alive &= ~escapes;
-        x = nextX;
-        y = nextY;
-    }
-
-    void store(std::int16_t *out) const
-    {
-        for (int lane = 0; lane < Lanes; ++lane)
-            out[lane] = static_cast<std::int16_t>(counts[lane]);
-    }
-};
-
-// True when no lane is alive: one test of the whole vector.
-[[gnu::always_inline]] inline bool noneAlive(IntLanes alive)
-{
-    std::uint64_t halves[2];
-    static_assert(sizeof halves == sizeof alive);
-    std::memcpy(halves, &alive, sizeof halves);
-    return (halves[0] | halves[1]) == 0;
-}
-
-// Two vectors side by side: each step of the one waits on the results of its
-// last step, so the other fills the processor in the meantime. Both are
-// inlined into countRow, so that they are compiled for its vectors.
-[[gnu::always_inline]] inline void countTwoVectors(const float *cr, float ci, std::int16_t *out)
-{
-    const DoubleLanes cReal1 = {cr[0], cr[1], cr[2], cr[3]};
-    const DoubleLanes cReal2 = {cr[4], cr[5], cr[6], cr[7]};
-    const DoubleLanes cImag = {ci, ci, ci, ci};
-    LaneOrbits first;
-    LaneOrbits second;
-    for (std::int32_t n = 1; n <= MaxPoints; ++n) {
-        first.step(cReal1, cImag, n);
-        second.step(cReal2, cImag, n);
-        if (noneAlive(first.alive | second.alive))
-            break;
-    }
-    first.store(out);
-    second.store(out + Lanes);
-}
-
-[[gnu::always_inline]] inline void countOneVector(const float *cr, float ci, std::int16_t *out)
-{
-    const DoubleLanes cReal = {cr[0], cr[1], cr[2], cr[3]};
-    const DoubleLanes cImag = {ci, ci, ci, ci};
-    LaneOrbits orbits;
-    for (std::int32_t n = 1; n <= MaxPoints; ++n) {
-        orbits.step(cReal, cImag, n);
-        if (noneAlive(orbits.alive))
-            break;
-    }
-    orbits.store(out);
-}
-
-// Where the processor has them, the row is counted with 256-bit vectors; the
-// build targets plain x86-64, whose vectors hold two doubles. The AVX2 clone
-// has no fused multiply-add to contract into, and the build forbids it anyway.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__)
-#define MANDEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define MANDEL_VECTOR_CLONES
-#endif
-
-static_assert(SampleCount % Lanes == 0);
-
-MANDEL_VECTOR_CLONES
-void countRow(const float *grid, float ci, std::int16_t *row)
-{
-    int j = 0;
-    for (; j + 2 * Lanes <= SampleCount; j += 2 * Lanes)
-        countTwoVectors(grid + j, ci, row + j);
-    for (; j < SampleCount; j += Lanes)
-        countOneVector(grid + j, ci, row + j);
-}
-
-// No more workers than the processors this process may run on: more would
-// only take turns.
-int workerCount()
-{
-    constexpr int MaxWorkers = 4;
-    int processors = static_cast<int>(std::thread::hardware_concurrency());
-#if defined(__linux__)
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        processors = CPU_COUNT(&allowed);
-#endif
-    return std::clamp(processors, 1, MaxWorkers);
-}
 
 } // namespace
 
@@ -180,27 +57,30 @@ SampleCounts::SampleCounts() : m_counts(static_cast<std::size_t>(SampleCount * S
     std::array<float, SampleCount> grid{};
     for (int k = 0; k < SampleCount; ++k)
         grid[static_cast<std::size_t>(k)] = gridValue(k);
-
-    // Rows are dealt out in turn, so every worker gets a share of the slow
-    // rows through the middle of the set.
-    const auto countRows = [&](int first, int stride) {
-        for (int k = first; k < SampleCount; k += stride) {
-            std::int16_t *row = m_counts.data() + static_cast<std::ptrdiff_t>(k) * SampleCount;
-            countRow(grid.data(), grid[static_cast<std::size_t>(k)], row);
+    std::size_t at = 0;
+    for (const float ci : grid) {
+        for (const float cr : grid) {
+            const Escape e = insideMainBulbs(cr, ci) ? Escape{MaxPoints, false} : escapeCount(cr, ci);
+            m_counts[at++] = e.escaped ? e.count : std::int16_t{0};
         }
-    };
-    // The rows of a helper that cannot be started are counted here.
-    const int workers = workerCount();
-    std::vector<std::jthread> helpers;
-    int w = 1;
-    try {
-        for (; w < workers; ++w)
-            helpers.emplace_back(countRows, w, workers);
-    } catch (const std::system_error &) {
-        for (; w < workers; ++w)
-            countRows(w, workers);
     }
-    countRows(0, workers);
+}
+
+// Every orbit from c in the main cardioid or the period-2 disc stays close
+// to its attracting cycle, far inside |z| = 2, so those samples are known
+// bounded without their 100 steps. The tests are strict: a point on the
+// boundary itself is left to escapeCount.
+bool insideMainBulbs(float cr, float ci)
+{
+    const double x = cr;
+    const double y = ci;
+    const double y2 = y * y;
+    const double shifted = x - 0.25;
+    const double q = shifted * shifted + y2;
+    if (q * (q + shifted) < 0.25 * y2)
+        return true;
+    const double fromBulb = x + 1.0;
+    return fromBulb * fromBulb + y2 < 0.0625;
 }
 
 Escape SampleCounts::at(int j, int k) const
@@ -222,11 +102,7 @@ template <typename Pixel, typename Rule> std::array<Pixel, MaxPoints + 1> byOutc
     return table;
 }
 
-// Without a branch, which the edges of the bands would keep mispredicting.
-std::size_t outcomeIndex(Escape e)
-{
-    return static_cast<std::size_t>(e.count) * static_cast<std::size_t>(e.escaped);
-}
+std::size_t outcomeIndex(Escape e) { return e.escaped ? static_cast<std::size_t>(e.count) : 0; }
 
 } // namespace
 
@@ -381,13 +257,9 @@ std::string badgeSvg()
         std::snprintf(text.data(), text.size(), "#%02x%02x%02x", c.red, c.green, c.blue);
         return std::string(text.data());
     };
-    // SVG numbers have a decimal point whatever the locale (printf's %g
-    // would write a comma in an Italian one).
-    const auto number = [](double value) {
-        std::array<char, 32> text{};
-        const auto written = std::to_chars(text.data(), text.data() + text.size(), value);
-        return std::string(text.data(), written.ptr);
-    };
+    // SVG numbers have a decimal point whatever the locale: QString::number
+    // writes it so (printf's %g would write a comma in an Italian one).
+    const auto number = [](double value) { return QString::number(value).toStdString(); };
     const auto disc = [&](double centre, double radius, std::size_t colour) {
         return "  <circle cx=\"" + number(centre) + "\" cy=\"" + number(centre) + "\" r=\"" + number(radius) +
                "\" fill=\"" + hex(colour) + "\"/>\n";

@@ -16,9 +16,9 @@
 // that a press at the same pixel selects can differ by a grid step or two.
 //
 // All samples share one count table, so the orbits are iterated once for both
-// pictures; the iteration runs across several samples at a time (the lanes of
-// a vector) and across the processor's cores, which leaves every operation in
-// the precision stated and so gives the same counts as escapeCount.
+// pictures, one sample after another by escapeCount itself; the samples in
+// the two largest parts of the set, whose orbits never escape, are known
+// without iterating (they would take most of the time).
 #pragma once
 
 #include "explorer/rules.h"
@@ -55,6 +55,10 @@ float gridValue(int k);
 
 // The escape count of the sample c = (cr, ci), one sample at a time.
 Escape escapeCount(float cr, float ci);
+
+// Whether c lies strictly inside the set's main cardioid or its period-2
+// disc, where escapeCount always finds an orbit that does not escape.
+bool insideMainBulbs(float cr, float ci);
 
 // Escape counts of all samples, row k = 0..395 after row, column j within a
 // row: the count of sample (j, k) is at k * SampleCount + j.

@@ -6,7 +6,7 @@
 #include "app/canvas.h"
 #include "app/config.h"
 #include "app/form1.h"
-#include "app/linklabel.h"
+#include "link/linklabel.h"
 #include "link/sitelink.h"
 #include "tests/support/windowtest.h"
 

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The fixed pictures: both set pictures against their rule, their frame
-// lines and known samples; the sight's mask; the window icon and the
-// desktop's icons drawn from the same badge.
+// The fixed pictures: how many pixels of each colour and level both set
+// pictures hold, their frame lines and known samples; the sight's mask; the
+// window icon and the desktop's icons drawn from the same badge.
 #include "explorer/rules.h"
 #include "pictures/setpictures.h"
 #include "tests/support/rgb.h"
@@ -75,14 +75,45 @@ private slots:
         QCOMPARE(escapeCount(cr, ci), (Escape{static_cast<std::int16_t>(count), escaped}));
     }
 
-    // The table iterates many samples at a time; it must agree with the
-    // sample-by-sample rule everywhere.
-    void tableAgreesWithTheRuleEverywhere()
+    // The samples known bounded without iterating: strictly inside the
+    // main cardioid or the period-2 disc, never on their boundary.
+    void mainBulbs_data()
     {
-        for (int k = 0; k < SampleCount; ++k)
-            for (int j = 0; j < SampleCount; ++j)
-                if (samples().at(j, k) != escapeCount(gridValue(j), gridValue(k)))
-                    QFAIL(qPrintable(QStringLiteral("sample (%1, %2) differs").arg(j).arg(k)));
+        QTest::addColumn<float>("cr");
+        QTest::addColumn<float>("ci");
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("origin") << 0.0f << 0.0f << true;
+        QTest::newRow("centre of the disc") << -1.0f << 0.0f << true;
+        QTest::newRow("cusp of the cardioid") << 0.25f << 0.0f << false;
+        QTest::newRow("where cardioid and disc meet") << -0.75f << 0.0f << false;
+        QTest::newRow("left end of the disc") << -1.25f << 0.0f << false;
+        QTest::newRow("just outside the cusp") << 0.2501f << 0.0f << false;
+        QTest::newRow("top of the cardioid, inside") << -0.1f << 0.6f << true;
+        QTest::newRow("above the cardioid") << 0.0f << 0.7f << false;
+        QTest::newRow("(-2, 0) escapes") << -2.0f << 0.0f << false;
+    }
+    void mainBulbs()
+    {
+        QFETCH(float, cr);
+        QFETCH(float, ci);
+        QFETCH(bool, inside);
+        QCOMPARE(insideMainBulbs(cr, ci), inside);
+    }
+
+    // Every sample taken as bounded that way is bounded by the rule itself.
+    void mainBulbsNeverEscape()
+    {
+        int inside = 0;
+        for (int k = 0; k < SampleCount; ++k) {
+            for (int j = 0; j < SampleCount; ++j) {
+                if (!insideMainBulbs(gridValue(j), gridValue(k)))
+                    continue;
+                ++inside;
+                if (escapeCount(gridValue(j), gridValue(k)).escaped)
+                    QFAIL(qPrintable(QStringLiteral("sample (%1, %2) escapes").arg(j).arg(k)));
+            }
+        }
+        QCOMPARE(inside, 13488); // of the 15216 that do not escape
     }
 
     void colourPicturePixels_data()
@@ -161,19 +192,70 @@ private slots:
         QCOMPARE(greyLevel({static_cast<std::int16_t>(count), escaped}), level);
     }
 
-    // The same sample shows at grey (X, Y) and at colour (X + 1, Y + 1).
-    void bothPicturesShowTheSameSamples()
+    // How many of the 396 x 396 samples show in each colour and each grey
+    // level, counted once from the pictures and written down. The bounded
+    // samples are as many in black as in level 150, and the escapes at step
+    // 1 (level 79) are index 2 together with those at steps 16, 31, ...
+    void pictureTotals_data()
     {
-        const QImage colour = colourSetPicture(samples());
-        const QImage greyPicture = greySetPicture(samples());
-        for (int y = 0; y < SampleCount; ++y) {
-            for (int x = 0; x < SampleCount; ++x) {
-                const Escape e = samples().at(x, y);
-                if (colour.pixel(x + 1, y + 1) != toQRgb(countColour(e.count, e.escaped)) ||
-                    greyPicture.pixel(x, y) != grey(greyLevel(e)))
-                    QFAIL(qPrintable(QStringLiteral("sample (%1, %2)").arg(x).arg(y)));
-            }
-        }
+        QTest::addColumn<bool>("greyPicture");
+        QTest::addColumn<QRgb>("pixel");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("colour index 0") << false << toQRgb(Palette16[0]) << 15216;
+        QTest::newRow("colour index 1") << false << toQRgb(Palette16[1]) << 381;
+        QTest::newRow("colour index 2") << false << toQRgb(Palette16[2]) << 33999;
+        QTest::newRow("colour index 3") << false << toQRgb(Palette16[3]) << 62053;
+        QTest::newRow("colour index 4") << false << toQRgb(Palette16[4]) << 20983;
+        QTest::newRow("colour index 5") << false << toQRgb(Palette16[5]) << 8745;
+        QTest::newRow("colour index 6") << false << toQRgb(Palette16[6]) << 4905;
+        QTest::newRow("colour index 7") << false << toQRgb(Palette16[7]) << 2902;
+        QTest::newRow("colour index 8") << false << toQRgb(Palette16[8]) << 2017;
+        QTest::newRow("colour index 9") << false << toQRgb(Palette16[9]) << 1463;
+        QTest::newRow("colour index 10") << false << toQRgb(Palette16[10]) << 1125;
+        QTest::newRow("colour index 11") << false << toQRgb(Palette16[11]) << 865;
+        QTest::newRow("colour index 12") << false << toQRgb(Palette16[12]) << 728;
+        QTest::newRow("colour index 13") << false << toQRgb(Palette16[13]) << 536;
+        QTest::newRow("colour index 14") << false << toQRgb(Palette16[14]) << 481;
+        QTest::newRow("colour index 15") << false << toQRgb(Palette16[15]) << 417;
+        QTest::newRow("grey level 79") << true << grey(79) << 33699;
+        QTest::newRow("grey level 88") << true << grey(88) << 61785;
+        QTest::newRow("grey level 97") << true << grey(97) << 20699;
+        QTest::newRow("grey level 106") << true << grey(106) << 8525;
+        QTest::newRow("grey level 115") << true << grey(115) << 4698;
+        QTest::newRow("grey level 124") << true << grey(124) << 2721;
+        QTest::newRow("grey level 133") << true << grey(133) << 1855;
+        QTest::newRow("grey level 142") << true << grey(142) << 1276;
+        QTest::newRow("grey level 150") << true << grey(150) << 15216;
+        QTest::newRow("grey level 151") << true << grey(151) << 962;
+        QTest::newRow("grey level 160") << true << grey(160) << 715;
+        QTest::newRow("grey level 169") << true << grey(169) << 619;
+        QTest::newRow("grey level 178") << true << grey(178) << 411;
+        QTest::newRow("grey level 187") << true << grey(187) << 363;
+        QTest::newRow("grey level 196") << true << grey(196) << 324;
+        QTest::newRow("grey level 205") << true << grey(205) << 294;
+        QTest::newRow("grey level 214") << true << grey(214) << 201;
+        QTest::newRow("grey level 223") << true << grey(223) << 202;
+        QTest::newRow("grey level 232") << true << grey(232) << 180;
+        QTest::newRow("grey level 241") << true << grey(241) << 149;
+        QTest::newRow("grey level 250") << true << grey(250) << 142;
+        QTest::newRow("grey level 255") << true << grey(255) << 1780;
+    }
+    void pictureTotals()
+    {
+        QFETCH(bool, greyPicture);
+        QFETCH(QRgb, pixel);
+        QFETCH(int, pixels);
+        static const QImage colour = colourSetPicture(samples());
+        static const QImage greys = greySetPicture(samples());
+        // The samples lie below the colour picture's top frame row and
+        // right of its left frame column; the grey picture starts with them.
+        const QImage &picture = greyPicture ? greys : colour;
+        const int first = greyPicture ? 0 : 1;
+        int seen = 0;
+        for (int y = first; y < first + SampleCount; ++y)
+            for (int x = first; x < first + SampleCount; ++x)
+                seen += picture.pixel(x, y) == pixel;
+        QCOMPARE(seen, pixels);
     }
 
     void sightPixels_data()

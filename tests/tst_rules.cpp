@@ -75,12 +75,10 @@ private slots:
         QTest::addColumn<float>("im");
         QTest::newRow("top-left") << 0.0f << 0.0f << -2.0f << 2.0f;
         QTest::newRow("(199, 0)") << 199.0f << 0.0f << 0.0f << 2.0f;
-        QTest::newRow("left edge, any row")
-            << 0.0f << 250.0f << -2.0f << static_cast<float>(2.0 - 250.0 / 397.0 * 4.0);
-        QTest::newRow("(199, 198)") << 199.0f << 198.0f << 0.0f << static_cast<float>(2.0 - 792.0 / 397.0);
-        QTest::newRow("(199, 199)") << 199.0f << 199.0f << 0.0f << -static_cast<float>(2.0 - 792.0 / 397.0);
-        QTest::newRow("bottom-right")
-            << 397.0f << 396.0f << static_cast<float>(792.0 / 398.0) << static_cast<float>(-790.0 / 397.0);
+        QTest::newRow("left edge, any row") << 0.0f << 250.0f << -2.0f << -0.518891692f;
+        QTest::newRow("(199, 198)") << 199.0f << 198.0f << 0.0f << 0.00503778318f;
+        QTest::newRow("(199, 199)") << 199.0f << 199.0f << 0.0f << -0.00503778318f;
+        QTest::newRow("bottom-right") << 397.0f << 396.0f << 1.9899497f << -1.98992443f;
     }
     void pressSelectsC()
     {
@@ -89,27 +87,30 @@ private slots:
         QFETCH(float, re);
         QFETCH(float, im);
         const PlanePoint c = pressToPlane(x, y, W, H);
-        QCOMPARE(c.re, re);
-        QCOMPARE(c.im, im);
+        // To the last bit: QCOMPARE takes floats a unit apart as equal.
+        QVERIFY2(c.re == re, qPrintable(QString::number(c.re, 'g', 9)));
+        QVERIFY2(c.im == im, qPrintable(QString::number(c.im, 'g', 9)));
     }
 
     // Dividing in floats instead of doubles is off by one unit in the last
-    // place for about half of the columns; the press map must not be.
+    // place for about half of the columns; the press map must not be. The
+    // values are the exact quotients rounded once; float arithmetic, each
+    // operation rounded on its own, gives the neighbour in the comment.
+    void pressMapRoundsOnceFromDouble_data()
+    {
+        QTest::addColumn<float>("x");
+        QTest::addColumn<float>("re");
+        QTest::newRow("column 30") << 30.0f << -0x1.b2d066p+0f; // floats: -0x1.b2d068p+0
+        QTest::newRow("column 33") << 33.0f << -0x1.ab1872p+0f; // floats: -0x1.ab1870p+0
+        QTest::newRow("column 38") << 38.0f << -0x1.9e3b2ep+0f; // floats: -0x1.9e3b2cp+0
+        QTest::newRow("column 51") << 51.0f << -0x1.7cc8aep+0f; // floats: -0x1.7cc8b0p+0
+    }
     void pressMapRoundsOnceFromDouble()
     {
-        int differsFromFloatArithmetic = 0;
-        for (int x = 0; x < 398; ++x) {
-            const double share = static_cast<double>(x) / 398.0;
-            const double scaledShare = share * 4.0;
-            const double exact = scaledShare - 2.0;
-            QCOMPARE(pressToPlane(static_cast<float>(x), 0.0f, W, H).re, static_cast<float>(exact));
-            // In float arithmetic, each operation rounded on its own.
-            const float quotient = static_cast<float>(x) / W;
-            const float scaled = quotient * 4.0f;
-            const float inFloats = scaled - 2.0f;
-            differsFromFloatArithmetic += inFloats != static_cast<float>(exact);
-        }
-        QVERIFY(differsFromFloatArithmetic > 0);
+        QFETCH(float, x);
+        QFETCH(float, re);
+        const float got = pressToPlane(x, 0.0f, W, H).re;
+        QVERIFY2(got == re, qPrintable(QString::number(got, 'g', 9)));
     }
 
     void plotUnitIsAQuarterOfTheHeight() { QCOMPARE(plotUnit(H), 99.25f); }

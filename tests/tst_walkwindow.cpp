@@ -210,21 +210,26 @@ private slots:
 
     // A click during a pause runs a whole walk over the first one, which
     // then goes on with its own count (not the inner walk's 2) and, as the
-    // press changed c, escapes too and lights the same point.
+    // press changed c, escapes too and lights the same point. The click comes
+    // while the counter shows 5: the outer walk's next point is then near
+    // the new c, inside the circle, and the one after it escapes, its 7th.
     void clickDuringAPauseNestsAWalk()
     {
         std::size_t depth = 0;
-        QTimer::singleShot(50, form.get(), [&] {
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, form.get(), [&] {
+            if (form->Lbltappe->text() != QLatin1String(" 5"))
+                return;
+            watch.stop();
             click(*form, {396, 198});
             depth = form->walkDepth();
         });
+        watch.start(0);
         QVERIFY(walk(*form, {199, 198}));
         QCOMPARE(depth, std::size_t(2));
-        const int count = form->Lbltappe->text().toInt();
-        QVERIFY2(count > 2, qPrintable(form->Lbltappe->text()));
-        const QRgb colour = toQRgb(countColour(static_cast<std::int16_t>(count), true));
-        QCOMPARE(swatch(*form).rgb(), colour);
-        QCOMPARE(form->Picture2->surface().pixel(396, 198), colour);
+        QCOMPARE(form->Lbltappe->text(), QString(" 7"));
+        QCOMPARE(swatch(*form).rgb(), qRgb(128, 128, 128));
+        QCOMPARE(form->Picture2->surface().pixel(396, 198), qRgb(128, 128, 128));
     }
 
     void closingDuringAPause_data()

@@ -6,13 +6,15 @@
 // canvases keep their drawing until they are restored.
 #include "app/canvas.h"
 #include "app/form1.h"
-#include "app/linklabel.h"
 #include "app/sightimage.h"
+#include "link/linklabel.h"
 #include "tests/support/windowtest.h"
 
 #include <QLabel>
 #include <QTest>
 #include <QWindow>
+
+#include <cstdlib>
 
 using namespace mandel;
 using namespace mandel::test;
@@ -29,6 +31,17 @@ void pressAt(Form1 &form, QPoint at, Qt::MouseButton button = Qt::LeftButton,
 }
 
 QWidget *widgetNamed(Form1 &form, const QString &name) { return form.findChild<QWidget *>(name); }
+
+// The pixels of `area` in which blue text shows on the light background.
+QRect blueInk(const QImage &image, const QRect &area)
+{
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.rect().contains(x, y) && qBlue(image.pixel(x, y)) > qRed(image.pixel(x, y)) + 64)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
 
 } // namespace
 
@@ -119,14 +132,29 @@ private slots:
         QCOMPARE(form->Picture2->scaleHeight(), 396.0f);
     }
 
-    // The two one-line labels take the size of their text; the caption ends
-    // where it was designed to and the link starts where it was.
+    // The two one-line labels take the size of their text, as a user sees
+    // it: the whole line shows, as wide as the same line drawn with room to
+    // spare, and the label ends where its ink ends. The caption ends where
+    // it was designed to and the link starts where it was.
     void linkLineSizedToItsText()
     {
+        const QImage window = form->grab().toImage();
         for (QLabel *label : {form->Label6, static_cast<QLabel *>(form->lblSito)}) {
-            const QFontMetrics metrics(label->font());
-            QCOMPARE(label->size(), label->sizeHint());
-            QVERIFY(label->width() >= metrics.horizontalAdvance(label->text()));
+            const QRect shown = blueInk(window, label->geometry().adjusted(-6, -4, 6, 4));
+            QLabel roomy(label->text());
+            roomy.setFont(label->font());
+            roomy.setPalette(label->palette());
+            roomy.resize(600, 40);
+            const QRect free = blueInk(roomy.grab().toImage(), roomy.rect());
+            QVERIFY2(!shown.isEmpty(), qPrintable(label->objectName()));
+            // A line placed at another fraction of a pixel may smear into
+            // one more column; a cut-off line loses a glyph or more.
+            QCOMPARE(shown.height(), free.height());
+            QVERIFY2(std::abs(shown.width() - free.width()) <= 1,
+                     qPrintable(QStringLiteral("%1 vs %2").arg(shown.width()).arg(free.width())));
+            QVERIFY(label->geometry().contains(shown));
+            QVERIFY2(label->geometry().right() - shown.right() <= 2,
+                     qPrintable(QString::number(label->geometry().right() - shown.right())));
             QCOMPARE(label->y(), 512);
         }
         QCOMPARE(form->Label6->geometry().right() + 1, 8 + 161);
@@ -284,58 +312,6 @@ private slots:
             QVERIFY(metrics.horizontalAdvance(text) <= room.width());
     }
 
-    // The counter and the swatch draw themselves, but show what a plain
-    // sunken QLabel with the same settings shows, pixel for pixel, whatever
-    // text and background a walk gives them.
-    void sunkenLabelsLookLikeQLabels_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QColor>("background");
-        QTest::addColumn<QColor>("textColour");
-        QTest::newRow("empty counter") << QString() << QColor(192, 64, 0) << QColor(Qt::black);
-        QTest::newRow("first count") << QStringLiteral(" 0") << QColor(192, 64, 0) << QColor(Qt::black);
-        QTest::newRow("two digits") << QStringLiteral(" 17") << QColor(192, 64, 0) << QColor(Qt::black);
-        QTest::newRow("longest count") << QStringLiteral(" 100") << QColor(192, 64, 0) << QColor(Qt::black);
-        QTest::newRow("settled at once") << QStringLiteral("1") << QColor(192, 64, 0) << QColor(Qt::black);
-        QTest::newRow("no escape") << QStringLiteral("100") << QColor(192, 64, 0) << QColor(Qt::black);
-        QTest::newRow("white text, dark theme")
-            << QStringLiteral(" 48") << QColor(192, 64, 0) << QColor(Qt::white);
-        QTest::newRow("black swatch") << QString() << QColor(Qt::black) << QColor(Qt::black);
-        QTest::newRow("yellow swatch") << QString() << QColor(255, 255, 0) << QColor(Qt::black);
-    }
-    void sunkenLabelsLookLikeQLabels()
-    {
-        QFETCH(QString, text);
-        QFETCH(QColor, background);
-        QFETCH(QColor, textColour);
-        const auto setUp = [&](QLabel &label) {
-            label.setTextFormat(Qt::PlainText);
-            label.setWordWrap(true);
-            label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            label.setGeometry(form->Lbltappe->geometry());
-            label.setFont(form->Lbltappe->font());
-            QPalette colours = label.palette();
-            colours.setColor(QPalette::WindowText, textColour);
-            label.setPalette(colours);
-            label.setText(text);
-        };
-        QLabel plain;
-        setUp(plain);
-        plain.setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-        plain.setIndent(0);
-        QPalette filled = plain.palette();
-        filled.setColor(QPalette::Window, background);
-        plain.setPalette(filled);
-        plain.setAutoFillBackground(true);
-
-        SunkenLabel sunken(Qt::white, nullptr);
-        setUp(sunken);
-        sunken.setBackground(background);
-
-        QCOMPARE(sunken.background(), background);
-        QCOMPARE(sunken.grab().toImage(), plain.grab().toImage());
-    }
-
     // The longest count is drawn wholly inside the counter's border, from its
     // top-left corner.
     void countShowsInsideTheCounter()
@@ -374,8 +350,8 @@ private slots:
         const ExplorerState &s = form->explorerState();
         QCOMPARE(s.clickX, 120.0f);
         QCOMPARE(s.clickY, std::int16_t(250));
-        QCOMPARE(s.cReal, static_cast<float>(120.0 / 398.0 * 4.0 - 2.0));
-        QCOMPARE(s.cImag, static_cast<float>(2.0 - 250.0 / 397.0 * 4.0));
+        QVERIFY(s.cReal == -0.79396987f);
+        QVERIFY(s.cImag == -0.518891692f);
         const QRgb drawing = form->Picture1->drawColour().rgb();
         QCOMPARE(form->Picture1->surface().pixel(120, 250), drawing);
         QCOMPARE(form->grab().toImage().pixel(122, 252), drawing);
@@ -388,8 +364,7 @@ private slots:
         QTest::addColumn<float>("re");
         QTest::addColumn<float>("im");
         QTest::newRow("top-left") << QPoint(0, 0) << -2.0f << 2.0f;
-        QTest::newRow("bottom-right")
-            << QPoint(397, 396) << static_cast<float>(792.0 / 398.0) << static_cast<float>(-790.0 / 397.0);
+        QTest::newRow("bottom-right") << QPoint(397, 396) << 1.9899497f << -1.98992443f;
     }
     void pressCorners()
     {
@@ -399,8 +374,8 @@ private slots:
         QTest::mousePress(form->windowHandle(), Qt::LeftButton, {}, at + QPoint(2, 2));
         QCOMPARE(form->explorerState().clickX, static_cast<float>(at.x()));
         QCOMPARE(form->explorerState().clickY, static_cast<std::int16_t>(at.y()));
-        QCOMPARE(form->explorerState().cReal, re);
-        QCOMPARE(form->explorerState().cImag, im);
+        QVERIFY(form->explorerState().cReal == re);
+        QVERIFY(form->explorerState().cImag == im);
         QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, at + QPoint(2, 2));
     }
 

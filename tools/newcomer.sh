@@ -22,6 +22,9 @@
 #   dist     `make dist`, then, in the unpacked tarball, as a new user who
 #            has the tarball alone: the checks run and test, and plain CMake
 #            and CTest
+#   check    `make format-check tidy reuse-lint`
+#   release  the set-up of `make test-debian` (debootstrap and Debian's
+#            keys), and debootstrap then at hand
 # and further ones that other scripts carry out in the same place:
 #   autopkgtest  the built package's own tests (tools/autopkgtest.sh)
 #   cross-ARCH   the package cross-built for ARCH, its unit tests under
@@ -216,6 +219,16 @@ for check in "$@"; do
       ;;
     sudo) check_sudo ;;
     dist) check_dist ;;
+    check)
+      in_terminal check "make format-check tidy reuse-lint"
+      ended
+      check_setup_words check
+      ;;
+    release)
+      in_terminal release "tools/setup.sh release && debootstrap --version && test -s /usr/share/keyrings/debian-archive-keyring.gpg"
+      ended
+      check_setup_words release
+      ;;
     autopkgtest) tools/autopkgtest.sh ;;
     cross-*) tools/cross-build.sh "${check#cross-}" ;;
     *)

@@ -15,7 +15,9 @@
 # RootDays days. Every run works in a throwaway overlay of it, so nothing
 # that an earlier run installed is left: a package missing from
 # debian/control fails every run. Only the downloaded packages and apt's
-# lists are kept between runs, in SUITE-ARCH.cache.
+# lists are kept between runs, in SUITE-ARCH.cache. The check autopkgtest,
+# which comes last, after package, runs in a second throwaway overlay of
+# its own, which the built package alone is copied into.
 #
 # Everything that mounts runs in a mount and PID namespace of its own: the
 # overlay and the root's /proc, /sys, /dev/pts, /dev/shm and /tmp are never
@@ -71,8 +73,8 @@ in_namespace() {
   # What is mounted in the root, in order; the exit trap reads it after
   # this function's own variables are gone.
   mounted=()
-  # The run's throwaway folder, removed once nothing is mounted in it.
-  remove_after=
+  # The run's throwaway folders, removed once nothing is mounted in them.
+  remove_after=()
 
   cleanup() {
     local status=$? i
@@ -86,9 +88,9 @@ in_namespace() {
     for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
       umount "${mounted[i]}" 2>/dev/null || umount --lazy "${mounted[i]}" || true
     done
-    if [ -n "$remove_after" ]; then
-      remove_tree "$remove_after" || true
-    fi
+    for i in "${remove_after[@]}"; do
+      remove_tree "$i" || true
+    done
     exit "$status"
   }
   trap cleanup EXIT
@@ -150,67 +152,111 @@ in_namespace() {
     echo "test-debian: a throwaway copy of the pristine $suite $arch root in $root"
   fi
 
-  # The run's own root: the pristine one with every change written beside
-  # it, and thrown away at the end. A run that was killed left its folder.
-  local run_dir=$roots/$name.run
-  remove_tree "$run_dir"
-  mkdir -p "$run_dir/changes" "$run_dir/overlay-work" "$run_dir/root"
-  mount -t overlay overlay -o "lowerdir=$root,upperdir=$run_dir/changes,workdir=$run_dir/overlay-work" \
-    "$run_dir/root"
-  mounted+=("$run_dir/root")
-  remove_after=$run_dir
-  root=$run_dir/root
+  local pristine=$root
 
-  # What apt downloads is kept for the next run.
-  local cache=$roots/$name.cache
-  mkdir -p "$cache/archives/partial" "$cache/lists/partial"
-  mount --bind "$cache/archives" "$root/var/cache/apt/archives"
-  mounted+=("$root/var/cache/apt/archives")
-  mount --bind "$cache/lists" "$root/var/lib/apt/lists"
-  mounted+=("$root/var/lib/apt/lists")
+  # A throwaway root of its own for one step of the run (LABEL): the
+  # pristine one with every change written beside it, in
+  # SUITE-ARCH.LABEL, thrown away at the end; a run that was killed left its
+  # folder. Sets root to it, with the commit alone cloned into it where a new
+  # user would have it, at $root/root/mandelbrot-vorbel.
+  fresh_root() {
+    local label=$1 run_dir=$roots/$name.$1
+    remove_tree "$run_dir"
+    mkdir -p "$run_dir/changes" "$run_dir/overlay-work" "$run_dir/root"
+    mount -t overlay overlay -o "lowerdir=$pristine,upperdir=$run_dir/changes,workdir=$run_dir/overlay-work" \
+      "$run_dir/root"
+    mounted+=("$run_dir/root")
+    remove_after+=("$run_dir")
+    root=$run_dir/root
 
-  mount_in_root proc nosuid,nodev,noexec proc
-  mount_in_root sysfs ro,nosuid,nodev,noexec sys
-  mount_in_root devpts newinstance,ptmxmode=0666,mode=0620,gid=5 dev/pts
-  # Terminals are made in the root's own devpts.
-  mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx"
-  mounted+=("$root/dev/ptmx")
-  mount_in_root tmpfs nosuid,nodev,mode=1777 dev/shm
-  mount_in_root tmpfs nosuid,nodev,mode=1777 tmp
-  cp /etc/resolv.conf "$root/etc/resolv.conf"
-  # The root's apt judges the mirror's release files as this machine's apt
-  # does (a mirror that serves a fixed date has release files that are out
-  # of date on purpose).
-  local apt_dates=$root/etc/apt/apt.conf.d/50mandelbrot-vorbel-mirror-dates option
-  rm -f "$apt_dates"
-  for option in $unchecked_dates; do
-    printf '%s "false";\n' "$option" >>"$apt_dates"
+    # What apt downloads is kept for the next run.
+    local cache=$roots/$name.cache
+    mkdir -p "$cache/archives/partial" "$cache/lists/partial"
+    mount --bind "$cache/archives" "$root/var/cache/apt/archives"
+    mounted+=("$root/var/cache/apt/archives")
+    mount --bind "$cache/lists" "$root/var/lib/apt/lists"
+    mounted+=("$root/var/lib/apt/lists")
+
+    mount_in_root proc nosuid,nodev,noexec proc
+    mount_in_root sysfs ro,nosuid,nodev,noexec sys
+    mount_in_root devpts newinstance,ptmxmode=0666,mode=0620,gid=5 dev/pts
+    # Terminals are made in the root's own devpts.
+    mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx"
+    mounted+=("$root/dev/ptmx")
+    mount_in_root tmpfs nosuid,nodev,mode=1777 dev/shm
+    mount_in_root tmpfs nosuid,nodev,mode=1777 tmp
+    cp /etc/resolv.conf "$root/etc/resolv.conf"
+    # The root's apt judges the mirror's release files as this machine's apt
+    # does (a mirror that serves a fixed date has release files that are out
+    # of date on purpose).
+    local apt_dates=$root/etc/apt/apt.conf.d/50mandelbrot-vorbel-mirror-dates option
+    rm -f "$apt_dates"
+    for option in $unchecked_dates; do
+      printf '%s "false";\n' "$option" >>"$apt_dates"
+    done
+
+    local work=$root/root/mandelbrot-vorbel
+    remove_tree "$work"
+    git init --quiet "$work"
+    git -C "$clone" push --quiet "$work" "$commit:refs/heads/check"
+    git -C "$work" checkout --quiet check
+  }
+
+  # Runs a command in the clone inside the root, once the root is up to
+  # date: with no locale, as in a minimal root or a container, and a
+  # terminal's TERM.
+  in_root() {
+    run chroot "$root" /usr/bin/env -i \
+      HOME=/root TERM=xterm CI=true \
+      PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+      bash -euo pipefail -c '
+        export DEBIAN_FRONTEND=noninteractive
+        log=$(mktemp)
+        if ! { apt-get update -q && apt-get dist-upgrade -y -q; } >"$log" 2>&1; then
+          cat "$log" >&2
+          echo "test-debian: the root could not be brought up to date" >&2
+          exit 1
+        fi
+        rm -f "$log"
+        cd /root/mandelbrot-vorbel
+        "$@"
+        apt-get autoclean -q >/dev/null' in-root "$@" 9>&-
+  }
+
+  # The package's own tests run in a root of their own, which holds nothing
+  # but the package that an earlier check built here and what autopkgtest
+  # installs for them (their Depends, and autopkgtest itself): a Depends
+  # missing from debian/tests/control fails them, as it would on Debian's
+  # own testbeds.
+  local first=() autopkgtest=false check
+  for check in $checks; do
+    if [ "$check" = autopkgtest ]; then
+      autopkgtest=true
+    elif [ "$autopkgtest" = true ]; then
+      echo "test-debian: autopkgtest must come last in CHECKS" >&2
+      exit 2
+    else
+      first+=("$check")
+    fi
   done
+  if [ "$autopkgtest" = true ] && [[ " ${first[*]} " != *" package "* ]]; then
+    echo "test-debian: autopkgtest tests the package that \"package\" builds: name package first in CHECKS" >&2
+    exit 2
+  fi
 
-  # The commit alone, in a fresh clone where a new user would have it.
-  local work=$root/root/mandelbrot-vorbel
-  remove_tree "$work"
-  git init --quiet "$work"
-  git -C "$clone" push --quiet "$work" "$commit:refs/heads/check"
-  git -C "$work" checkout --quiet check
-
-  echo "test-debian: $suite $arch, commit $commit: $checks"
-  # No locale, as in a minimal root or a container; a terminal's TERM.
-  run chroot "$root" /usr/bin/env -i \
-    HOME=/root TERM=xterm CI=true \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    bash -euo pipefail -c '
-      export DEBIAN_FRONTEND=noninteractive
-      log=$(mktemp)
-      if ! { apt-get update -q && apt-get dist-upgrade -y -q; } >"$log" 2>&1; then
-        cat "$log" >&2
-        echo "test-debian: the root could not be brought up to date" >&2
-        exit 1
-      fi
-      rm -f "$log"
-      cd /root/mandelbrot-vorbel
-      tools/newcomer.sh "$@"
-      apt-get autoclean -q >/dev/null' newcomer $checks 9>&-
+  if [ "${#first[@]}" -gt 0 ]; then
+    fresh_root run
+    echo "test-debian: $suite $arch, commit $commit: ${first[*]}"
+    in_root tools/newcomer.sh "${first[@]}"
+  fi
+  if [ "$autopkgtest" = true ]; then
+    local built=$root/root/mandelbrot-vorbel/build/package
+    fresh_root autopkgtest
+    echo "test-debian: $suite $arch, commit $commit: autopkgtest, in a root of its own"
+    mkdir -p "$root/root/mandelbrot-vorbel/build/package"
+    cp "$built"/*.deb "$root/root/mandelbrot-vorbel/build/package/"
+    in_root tools/autopkgtest.sh
+  fi
   echo "test-debian: $suite $arch passed: $checks, commit $commit ($((SECONDS - started)) s)"
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/layout.h"
+#include "app/look.h"
 #include "explorer/rules.h"
 
 #include <QImage>
@@ -32,9 +33,6 @@ QPoint toScreen(QPointF window, double scale);
 QRect toScreen(const QRectF &window, double scale);
 std::pair<int, int> screenSpan(int start, int length, double scale);
 
-// The link in bold is wider than its normal look; this band holds it, and
-// keeps clear of Label6 on its left.
-inline constexpr QRect LinkBand(180, 508, 180, 22);
 inline constexpr QRect Label6Band(8, 508, 168, 22);
 inline constexpr int SunkenBorder = 2;
 
@@ -42,13 +40,13 @@ inline constexpr QPoint BareBackground(400, 470); // no control lies here
 inline constexpr QPoint BareLeftEdge(3, 470);     // nor here, left of Label2
 inline constexpr QPoint OverLabel2(100, 450);
 inline constexpr QPoint OverLabel6(60, 518);
-inline constexpr QPoint OverLink(230, 518);
 
-inline constexpr QRgb WindowBackground = 0xffe0e0e0; // (224, 224, 224)
-inline constexpr QRgb CaptionBrown = 0xffc04000;     // (192, 64, 0)
-inline constexpr QRgb CaptionPurple = 0xff800080;    // (128, 0, 128)
-inline constexpr QRgb LinkBlue = 0xff0000ff;
-inline constexpr QRgb LinkRed = 0xffff0000;
+// The window's own colours (app/look.h), and the others it shows.
+using mandel::look::CaptionBrown;
+using mandel::look::CaptionPurple;
+using mandel::look::LinkBlue;
+using mandel::look::LinkRed;
+using mandel::look::WindowBackground;
 inline constexpr QRgb Black = 0xff000000;
 inline constexpr QRgb SightField = 0xff0080ff; // the sight's blue field (0, 128, 255)
 inline constexpr QRgb PointRed = 0xffff0000;   // orbit points

@@ -5,18 +5,17 @@
 // walks of every kind, the site link, repaints asked for by the window
 // system and closing, all read back from the screen. Every test function
 // starts the program afresh and ends it with a close request.
+#include "accessibility.h"
 #include "expected.h"
 #include "testrun.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFont>
 #include <QPainter>
 #include <QTest>
 
 #include <csignal>
 #include <cstdlib>
-#include <limits>
 
 using namespace e2e;
 
@@ -24,7 +23,6 @@ namespace {
 
 constexpr double StartTimeout = 30.0;
 constexpr double ShowTimeout = 10.0; // for a change on the screen to appear
-constexpr double CloseBound = 1.0;   // a close ends the process within a second
 constexpr double PingTimeout = 5.0;
 constexpr double QuietSpell = 0.3; // how long nothing may change after a move that changes nothing
 constexpr double StepSeconds = 0.2;
@@ -46,34 +44,6 @@ QImage withMasks(QImage image, const std::vector<QRect> &masks)
     for (const QRect &mask : masks)
         painter.fillRect(mask, Qt::magenta);
     return image;
-}
-
-QImage cropToInk(const QImage &image, QRgb background)
-{
-    QRect ink;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != background)
-                ink |= QRect(x, y, 1, 1);
-    return ink.isNull() ? QImage() : image.copy(ink);
-}
-
-// The digits of a count as the window's font draws them on the step
-// counter, cropped to their ink.
-QImage digitsInk(const QString &digits)
-{
-    QImage canvas(200, 50, QImage::Format_RGB32);
-    canvas.fill(CaptionBrown);
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(18);
-    font.setBold(true);
-    font.setStyleStrategy(QFont::PreferMatch);
-    QPainter painter(&canvas);
-    painter.setFont(font);
-    painter.setPen(QColor(Black));
-    painter.drawText(QPoint(10, 35), digits);
-    painter.end();
-    return cropToInk(canvas, CaptionBrown);
 }
 
 struct LinkLook {
@@ -121,7 +91,7 @@ private:
     bool sightHidden();
     bool markShown(QPoint press, QRgb colour);
     bool outcomeShown(QPoint press, const WalkOutcome &outcome);
-    QString stepLabelDigits();
+    QString stepCount();
     LinkLook seenLinkLook();
     void waitForOutcome(QPoint press, const WalkOutcome &outcome);
     void startLongWalk();
@@ -129,12 +99,14 @@ private:
 
     VirtualDisplay m_display;
     Desktop &m_desktop = m_display.desktop();
+    AccessibilityBus m_accessibility;
     std::unique_ptr<ProgramRun> m_program;
 };
 
 void WindowOnDesktop::initTestCase()
 {
     QVERIFY2(startDesktop(m_display), qPrintable(m_display.problem()));
+    QVERIFY2(m_accessibility.start(), qPrintable(m_accessibility.problem()));
     colourPicture(); // made once, before any timing starts
 }
 
@@ -145,7 +117,8 @@ void WindowOnDesktop::init()
     // lights the link; each test starts with the pointer away from it.
     m_desktop.movePointer(QPoint(m_desktop.screenSize().width() - 1, m_desktop.screenSize().height() - 1));
     m_program = programOn(m_display);
-    QVERIFY2(m_program->start({}, StartTimeout), qPrintable(m_program->problem()));
+    QVERIFY2(m_program->start(m_accessibility.programEnvironment(), StartTimeout),
+             qPrintable(m_program->problem()));
     // Not an assertion: setPictures reports what differs.
     waitUntil([this] { return picturesShown(); }, ShowTimeout, 20);
 }
@@ -230,25 +203,17 @@ void WindowOnDesktop::waitForOutcome(QPoint press, const WalkOutcome &outcome)
     }
 }
 
-// The best match among the counts a walk can show.
-QString WindowOnDesktop::stepLabelDigits()
+// The count on the step counter as a screen reader reads it: the counter's
+// accessible name is its caption, then ": " and the count it shows.
+QString WindowOnDesktop::stepCount()
 {
-    const QImage seen = cropToInk(m_program->grab(inside(LbltappeRect)), CaptionBrown);
-    if (seen.isNull())
-        return {};
-    QString best;
-    int fewest = std::numeric_limits<int>::max();
-    for (int n = 0; n <= 100; ++n) {
-        const QImage candidate = digitsInk(QString::number(n));
-        if (candidate.size() != seen.size())
-            continue;
-        const int differences = countDifferences(seen, candidate);
-        if (differences < fewest) {
-            fewest = differences;
-            best = QString::number(n);
-        }
-    }
-    return best;
+    const QString caption = QStringLiteral("Numero di tappe");
+    // The program publishes its tree once the bus is up, a moment after
+    // its window shows.
+    std::optional<QString> name;
+    waitUntil([&] { return (name = m_accessibility.nameStartingWith(caption)).has_value(); }, ShowTimeout,
+              20);
+    return name.value_or(QString()).section(QStringLiteral(": "), 1);
 }
 
 LinkLook WindowOnDesktop::seenLinkLook()
@@ -382,7 +347,7 @@ void WindowOnDesktop::walk()
 
     // The count, the mark seen through the sight's window and nothing else
     // drawn on the right canvas.
-    QCOMPARE(stepLabelDigits(), QString::number(steps));
+    QCOMPARE(stepCount(), QString::number(steps));
     const QRect mark(press - QPoint(1, 1), QSize(3, 3));
     const std::vector<QRect> drawn = {mark, outcome.immediate ? QRect() : outcome.sight};
     const QImage right = withMasks(m_program->grab(Picture2Area), drawn);
@@ -415,7 +380,7 @@ void WindowOnDesktop::walk()
     ping();
     QVERIFY(!waitUntil([&] { return m_program->pixel(onPicture1(QuietCorner)) != outcome.lastDrawing; },
                        QuietSpell));
-    QCOMPARE(stepLabelDigits(), QString::number(steps));
+    QCOMPARE(stepCount(), QString::number(steps));
 }
 
 void WindowOnDesktop::linkLook_data()
@@ -516,7 +481,7 @@ void WindowOnDesktop::linkOpensPage()
 
     if (duringWalk) {
         waitForOutcome(walkPress, walkFrom(walkPress));
-        QCOMPARE(stepLabelDigits(), QString::number(walkFrom(walkPress).steps));
+        QCOMPARE(stepCount(), QString::number(walkFrom(walkPress).steps));
     }
 }
 
@@ -525,7 +490,7 @@ void WindowOnDesktop::repaintKeepsDrawing_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("minimized and restored") << QStringLiteral("minimize");
     QTest::newRow("covered by another window") << QStringLiteral("cover");
-    QTest::newRow("shrunk and widened again") << QStringLiteral("resize");
+    QTest::newRow("enlarged and brought back") << QStringLiteral("resize");
 }
 
 void WindowOnDesktop::repaintKeepsDrawing()
@@ -558,8 +523,9 @@ void WindowOnDesktop::repaintKeepsDrawing()
         QVERIFY(waitUntil([&] { return m_desktop.grab(client).pixel(300, 300) == 0xffffffff; }, ShowTimeout));
         m_desktop.destroyWindow(cover);
     } else {
-        m_desktop.resize(window, QSize(300, 200));
-        QVERIFY(waitUntil([&] { return m_program->clientRect().size() == QSize(300, 200); }, ShowTimeout));
+        const QSize larger = ClientSize + QSize(300, 200);
+        m_desktop.resize(window, larger);
+        QVERIFY(waitUntil([&] { return m_program->clientRect().size() == larger; }, ShowTimeout));
         m_desktop.resize(window, ClientSize);
         QVERIFY(waitUntil([&] { return m_program->clientRect().size() == ClientSize; }, ShowTimeout));
     }
@@ -620,7 +586,6 @@ void WindowOnDesktop::closeEndsProgram()
     QVERIFY2(exit.ended, "the program is still running");
     QVERIFY2(!exit.crashed, "the program crashed");
     QCOMPARE(exit.status, 0);
-    QVERIFY2(exit.seconds < CloseBound, qPrintable(QStringLiteral("the close took %1 s").arg(exit.seconds)));
 }
 
 void WindowOnDesktop::stallKeepsThePace_data()

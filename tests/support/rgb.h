@@ -2,14 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Rule colours in tests: as data-table columns and readable in a failure
-// message (toQRgb turns them into pixels).
+// message.
 #pragma once
 
 #include "explorer/rules.h"
-#include "pictures/setpictures.h"
 
 #include <QByteArray>
-#include <QColor>
 #include <QMetaType>
 
 Q_DECLARE_METATYPE(mandel::Rgb)

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <iterator>
 
 #include <X11/Xatom.h>
@@ -237,6 +238,84 @@ XWindow Desktop::frameOf(XWindow window)
     }
 }
 
+std::vector<QRect> Desktop::frameButtons(XWindow window)
+{
+    constexpr int SmallestButton = 8;
+    constexpr int LargestButton = 48;
+    std::vector<QRect> buttons;
+    const auto client = rootRect(window);
+    if (!client)
+        return buttons;
+    std::vector<Window> pending{frameOf(window)};
+    while (!pending.empty()) {
+        const Window current = pending.back();
+        pending.pop_back();
+        if (current == window)
+            continue;
+        Window root = 0, parent = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(d->display, current, &root, &parent, &children, &count) && children)
+            pending.insert(pending.end(), children, children + count);
+        if (children)
+            XFree(children);
+        const auto area = rootRect(current);
+        if (area && isViewable(current) && area->width() == area->height() &&
+            area->width() >= SmallestButton && area->width() <= LargestButton &&
+            area->bottom() < client->top())
+            buttons.push_back(*area);
+    }
+    std::sort(buttons.begin(), buttons.end(), [](const QRect &a, const QRect &b) { return a.x() < b.x(); });
+    return buttons;
+}
+
+QStringList Desktop::allowedActions(XWindow window)
+{
+    QStringList names;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(d->display, window, d->atom("_NET_WM_ALLOWED_ACTIONS"), 0, 1024, False, XA_ATOM,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        const auto *atoms = reinterpret_cast<const Atom *>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            if (char *name = XGetAtomName(d->display, atoms[i])) {
+                names << QString::fromLatin1(name);
+                XFree(name);
+            }
+    }
+    if (data)
+        XFree(data);
+    return names;
+}
+
+std::optional<QSize> Desktop::minimumSize(XWindow window)
+{
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(d->display, window, &hints, &supplied) || !(hints.flags & PMinSize))
+        return std::nullopt;
+    return QSize(hints.min_width, hints.min_height);
+}
+
+void Desktop::watchSizes(XWindow window)
+{
+    XSelectInput(d->display, window, StructureNotifyMask);
+    XSync(d->display, False);
+}
+
+std::vector<QSize> Desktop::sizesGiven(XWindow window)
+{
+    XSync(d->display, False);
+    std::vector<QSize> sizes;
+    XEvent event{};
+    while (XCheckTypedWindowEvent(d->display, window, ConfigureNotify, &event))
+        sizes.emplace_back(event.xconfigure.width, event.xconfigure.height);
+    return sizes;
+}
+
 QImage Desktop::grab(const QRect &rootRect)
 {
     const QRect visible = rootRect & QRect(QPoint(0, 0), screenSize());
@@ -333,6 +412,15 @@ void Desktop::iconify(XWindow window)
 {
     XIconifyWindow(d->display, window, d->screen);
     XFlush(d->display);
+}
+
+void Desktop::askToMaximize(XWindow window)
+{
+    constexpr long Add = 1;
+    d->clientMessage(d->root, window, d->atom("_NET_WM_STATE"),
+                     SubstructureRedirectMask | SubstructureNotifyMask,
+                     {Add, static_cast<long>(d->atom("_NET_WM_STATE_MAXIMIZED_HORZ")),
+                      static_cast<long>(d->atom("_NET_WM_STATE_MAXIMIZED_VERT")), SourcePager});
 }
 
 void Desktop::restore(XWindow window)

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -60,6 +61,24 @@ public:
     // The child of the root that holds the window: its frame.
     XWindow frameOf(XWindow window);
 
+    // The buttons of the window's frame, as the window manager draws them:
+    // the small square windows of the frame above the window's own area,
+    // left to right, in root coordinates (the window's icon among them where
+    // the frame shows it).
+    std::vector<QRect> frameButtons(XWindow window);
+    // The names of the actions that the window manager allows on the window
+    // (_NET_WM_ALLOWED_ACTIONS), such as "_NET_WM_ACTION_MAXIMIZE_HORZ".
+    QStringList allowedActions(XWindow window);
+    // The window's smallest size as it asks the window manager for it
+    // (WM_NORMAL_HINTS), if it asks for one.
+    std::optional<QSize> minimumSize(XWindow window);
+
+    // Records from now on every size that the window is given
+    // (ConfigureNotify), however briefly it keeps it.
+    void watchSizes(XWindow window);
+    // The sizes recorded since watchSizes or since the last call, in order.
+    std::vector<QSize> sizesGiven(XWindow window);
+
     // What the screen shows in `rootRect`, clipped to the screen.
     QImage grab(const QRect &rootRect);
 
@@ -78,6 +97,9 @@ public:
     // window manager.
     void askWindowManagerToClose(XWindow window);
     void iconify(XWindow window);
+    // _NET_WM_STATE: maximized both ways, asked of the window manager as a
+    // pager or a key binding asks it.
+    void askToMaximize(XWindow window);
     void restore(XWindow window);
     void resize(XWindow window, QSize size);
     // Sends _NET_WM_PING and waits for the answer; the seconds it took, or

@@ -110,16 +110,21 @@ bool VirtualDisplay::start(const DisplayOptions &options)
 
     if (options.windowManager) {
         Launch manager;
-        manager.program = QStringLiteral("openbox");
-        manager.arguments = {QStringLiteral("--config-file"), QStringLiteral(OPENBOX_CONFIG),
-                             QStringLiteral("--sm-disable")};
+        if (options.manager == WindowManager::Blackbox) {
+            // Its own defaults: the home given to it holds no settings.
+            manager.program = QStringLiteral("blackbox");
+        } else {
+            manager.program = QStringLiteral("openbox");
+            manager.arguments = {QStringLiteral("--config-file"), QStringLiteral(OPENBOX_CONFIG),
+                                 QStringLiteral("--sm-disable")};
+        }
         manager.environment = programEnvironment();
         manager.cpus = options.cpus;
         manager.logFile = path(QStringLiteral("wm.log"));
         m_windowManager = std::make_unique<Process>(manager);
         if (!m_windowManager->started()) {
-            m_problem = QStringLiteral("cannot run openbox (is the openbox package installed?): %1")
-                            .arg(m_windowManager->problem());
+            m_problem = QStringLiteral("cannot run %1 (is the %1 package installed?): %2")
+                            .arg(manager.program, m_windowManager->problem());
             return false;
         }
         if (!m_desktop.waitForWindowManager(WindowManagerTimeout)) {

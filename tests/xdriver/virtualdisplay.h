@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // A desktop of the driver's own: an Xvfb server on a display number that the
-// server picks itself (-displayfd), optionally the openbox window manager,
+// server picks itself (-displayfd), optionally a window manager (openbox,
+// or blackbox),
 // a connection to it (desktop()), and a folder with what the programs
 // started on it need: a home, a private runtime directory, their logs, and,
 // first on their PATH, a stand-in for the desktop's URL opener (xdg-open)
@@ -26,10 +27,15 @@
 
 namespace xdriver {
 
+// openbox frames every window alike whatever it asks (LXDE and LXQt use it);
+// blackbox leaves out the buttons that a window's Motif hints leave out.
+enum class WindowManager { Openbox, Blackbox };
+
 struct DisplayOptions {
     QSize screen{1600, 1200};
     int dpi = 96; // 0: the server's own choice
     bool windowManager = true;
+    WindowManager manager = WindowManager::Openbox;
     std::vector<int> cpus; // of the server and the window manager; empty: unrestricted
 };
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "app/linklabel.h"
+#include "link/linklabel.h"
 
 #include "app/pointer.h"
 

@@ -1,0 +1,159 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "accessibility.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
+#include <vector>
+
+namespace e2e {
+
+namespace {
+
+constexpr int BusStartMilliseconds = 10000;
+constexpr int CallMilliseconds = 5000;
+
+const QString AccessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+const QString RegistryService = QStringLiteral("org.a11y.atspi.Registry");
+const QString RootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+
+QString connectionName(const void *owner, const char *what)
+{
+    return QStringLiteral("e2e-%1-%2").arg(reinterpret_cast<quintptr>(owner)).arg(QLatin1String(what));
+}
+
+} // namespace
+
+AccessibilityBus::~AccessibilityBus()
+{
+    if (m_accessibility)
+        QDBusConnection::disconnectFromBus(m_accessibility->name());
+    QDBusConnection::disconnectFromBus(connectionName(this, "session"));
+    if (m_sessionBus.state() != QProcess::NotRunning) {
+        m_sessionBus.terminate();
+        if (!m_sessionBus.waitForFinished(BusStartMilliseconds))
+            m_sessionBus.kill();
+        m_sessionBus.waitForFinished(BusStartMilliseconds);
+    }
+}
+
+bool AccessibilityBus::start()
+{
+    m_sessionBus.setStandardErrorFile(QProcess::nullDevice());
+    m_sessionBus.start(
+        QStringLiteral("dbus-daemon"),
+        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!m_sessionBus.waitForStarted(BusStartMilliseconds)) {
+        m_problem = QStringLiteral("dbus-daemon cannot be started (package dbus-daemon): ") +
+                    m_sessionBus.errorString();
+        return false;
+    }
+    while (!m_sessionBus.canReadLine() && m_sessionBus.waitForReadyRead(BusStartMilliseconds)) {}
+    m_address = QString::fromLocal8Bit(m_sessionBus.readLine()).trimmed();
+    if (m_address.isEmpty()) {
+        m_problem = QStringLiteral("dbus-daemon gave no address");
+        return false;
+    }
+    return true;
+}
+
+QStringList AccessibilityBus::programEnvironment() const
+{
+    return {QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + m_address,
+            QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1")};
+}
+
+// The accessibility bus's own address comes from the session bus, whose
+// org.a11y.Bus starts it on demand, as in a desktop session.
+bool AccessibilityBus::connectToAccessibilityBus()
+{
+    if (m_accessibility && m_accessibility->isConnected())
+        return true;
+    QDBusConnection session = QDBusConnection::connectToBus(m_address, connectionName(this, "session"));
+    if (!session.isConnected())
+        return false;
+    const QDBusMessage reply = session.call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")),
+        QDBus::Block, CallMilliseconds);
+    const QString address = reply.arguments().value(0).toString();
+    if (reply.type() != QDBusMessage::ReplyMessage || address.isEmpty())
+        return false;
+    m_accessibility = QDBusConnection::connectToBus(address, connectionName(this, "accessibility"));
+    return m_accessibility->isConnected();
+}
+
+namespace {
+
+// The (service, path) pairs of an AT-SPI reference list, a(so).
+template <typename Node> std::vector<Node> references(const QDBusMessage &reply)
+{
+    std::vector<Node> nodes;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return nodes;
+    const auto list = reply.arguments().constFirst().value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString service;
+        QDBusObjectPath path;
+        list.beginStructure();
+        list >> service >> path;
+        list.endStructure();
+        nodes.push_back({service, path.path()});
+    }
+    list.endArray();
+    return nodes;
+}
+
+} // namespace
+
+std::optional<QString> AccessibilityBus::nameOf(const Node &node)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        node.service, node.path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << AccessibleInterface << QStringLiteral("Name");
+    const QDBusMessage reply = m_accessibility->call(call, QDBus::Block, CallMilliseconds);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    const QVariant value = reply.arguments().constFirst();
+    return value.canConvert<QDBusVariant>() ? value.value<QDBusVariant>().variant().toString()
+                                            : value.toString();
+}
+
+// The applications the registry knows, their windows, and the windows'
+// children: where the program's labels are.
+std::optional<AccessibilityBus::Node> AccessibilityBus::find(const QString &prefix)
+{
+    const auto children = [this](const Node &node) {
+        return references<Node>(
+            m_accessibility->call(QDBusMessage::createMethodCall(node.service, node.path, AccessibleInterface,
+                                                                 QStringLiteral("GetChildren")),
+                                  QDBus::Block, CallMilliseconds));
+    };
+    for (const Node &application : children({RegistryService, RootPath}))
+        for (const Node &window : children(application))
+            for (const Node &control : children(window))
+                if (nameOf(control).value_or(QString()).startsWith(prefix))
+                    return control;
+    return std::nullopt;
+}
+
+std::optional<QString> AccessibilityBus::nameStartingWith(const QString &prefix)
+{
+    if (!connectToAccessibilityBus())
+        return std::nullopt;
+    if (m_found && m_foundPrefix == prefix) {
+        const std::optional<QString> name = nameOf(*m_found);
+        if (name && name->startsWith(prefix))
+            return name;
+    }
+    m_found = find(prefix);
+    m_foundPrefix = prefix;
+    return m_found ? nameOf(*m_found) : std::nullopt;
+}
+
+} // namespace e2e

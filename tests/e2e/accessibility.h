@@ -1,0 +1,58 @@
+// SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// What a screen reader hears from the program: a D-Bus session bus of the
+// test's own, on which the desktop's accessibility bus (AT-SPI) starts as
+// it does in a desktop session, and the accessible names that the program
+// publishes there, read as a screen reader reads them.
+#pragma once
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace e2e {
+
+class AccessibilityBus
+{
+public:
+    AccessibilityBus() = default;
+    ~AccessibilityBus();
+    AccessibilityBus(const AccessibilityBus &) = delete;
+    AccessibilityBus &operator=(const AccessibilityBus &) = delete;
+
+    // Starts the session bus; false, with problem() saying why, when it
+    // cannot.
+    bool start();
+    QString problem() const { return m_problem; }
+
+    // What a program started with it needs to publish its accessible tree
+    // here ("NAME=value").
+    QStringList programEnvironment() const;
+
+    // The accessible name that starts with `prefix` among the children of
+    // the program's window, as it is now; none while the program has not
+    // published it.
+    std::optional<QString> nameStartingWith(const QString &prefix);
+
+private:
+    struct Node {
+        QString service;
+        QString path;
+    };
+    bool connectToAccessibilityBus();
+    std::optional<Node> find(const QString &prefix);
+    std::optional<QString> nameOf(const Node &node);
+
+    QProcess m_sessionBus;
+    QString m_address;
+    QString m_problem;
+    std::optional<QDBusConnection> m_accessibility;
+    std::optional<Node> m_found; // the node found last, for its prefix
+    QString m_foundPrefix;
+};
+
+} // namespace e2e
