@@ -8,11 +8,17 @@
 #   make dist    the upstream tarball build/mandelbrot-vorbel-VERSION.tar.xz
 #   make bench, make test-sanitize, make install PREFIX=..., make package,
 #   make format-check, make tidy, make reuse-lint: see CONTRIBUTING.md
+#   make windows     build/windows/: the zip and the installer for Windows
+#   make web         build/web/: the page, for any static web server
+#   make run-web     serves build/web/ on 127.0.0.1 [PORT=8080]
+#   make test-windows, make test-web: both proved (under wine, node, and in
+#                Chromium and Firefox)
 #   make test-debian SUITE=trixie [ARCH=i386] [CHECKS="run test package"]
 #                the README's commands typed in a terminal in a fresh root of
 #                that Debian release (needs root; see CONTRIBUTING.md)
 # Settings: SITE_ADDRESS=https://host to build for another web site (empty:
-# the default); the builds are the presets of CMakePresets.json.
+# the default); QT_BUILDS=DIR for the cache of the Qt builds for Windows and
+# the browser; the builds are the presets of CMakePresets.json.
 
 JOBS ?= $(shell nproc)
 
@@ -24,7 +30,7 @@ override $(1) := $$(value $(1))
 export $(1)
 endif
 endef
-$(foreach setting,SITE_ADDRESS PREFIX SUITE ARCH CHECKS,$(eval $(call take_as_written,$(setting))))
+$(foreach setting,SITE_ADDRESS PREFIX SUITE ARCH CHECKS QT_BUILDS PORT,$(eval $(call take_as_written,$(setting))))
 
 .PHONY: all build run test configure clean
 all: build
@@ -48,7 +54,7 @@ test:
 	ctest --preset default -j $(JOBS)
 
 clean:
-	rm -rf build build-sanitize build-bench
+	rm -rf build build-sanitize build-bench build-windows build-web
 
 # Further targets; each script does its own set-up.
 .PHONY: dist bench test-sanitize install package test-debian format-check tidy reuse-lint
@@ -89,3 +95,20 @@ tidy:
 reuse-lint:
 	@tools/setup.sh check
 	reuse lint
+
+# The program for Windows and for the browser.
+.PHONY: windows web run-web test-windows test-web
+windows:
+	@tools/port-build.sh windows
+
+web:
+	@tools/port-build.sh web
+
+run-web: web
+	@tools/run-web.sh
+
+test-windows:
+	@tools/test-windows.sh
+
+test-web:
+	@tools/test-web.sh

@@ -19,9 +19,9 @@
 #include <QTest>
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 using namespace mandel;
 
@@ -33,7 +33,9 @@ constexpr float H = 397.0f;
 // Appends the bits of a float, most significant byte first.
 void addBits(QCryptographicHash &hash, float value)
 {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
+    std::uint32_t bits = 0; // std::bit_cast, which emscripten 3.1.6's library lacks
+    static_assert(sizeof bits == sizeof value);
+    std::memcpy(&bits, &value, sizeof bits);
     const char bytes[4] = {static_cast<char>(bits >> 24), static_cast<char>(bits >> 16),
                            static_cast<char>(bits >> 8), static_cast<char>(bits)};
     hash.addData(QByteArrayView(bytes, sizeof bytes));

@@ -315,7 +315,7 @@ private slots:
         QCOMPARE(*session.due, session.clock); // the first poll is due at once
         session.run(session.clock);
         QCOMPARE(session.view.lastOf(Op::Text).text, std::string(" 2"));
-        QCOMPARE(session.view.lastSwatch(), Palette16[escapeIndex(2)]);
+        QCOMPARE(session.view.lastSwatch(), Palette16[static_cast<std::size_t>(escapeIndex(2))]);
         QCOMPARE(*session.due, 1000.0 + Pause);
     }
 
@@ -474,12 +474,12 @@ private slots:
         QCOMPARE(view.of(Op::Line1)[2].colour, stepColour(1)); // the inner walk's one line
         QCOMPARE(view.ops[innerEnd].kind, Op::Text);           // then the outer count, at once
         QCOMPARE(view.ops[innerEnd].text, std::string(" 3"));
-        QCOMPARE(view.ops[innerEnd + 1].colour, Palette16[escapeIndex(3)]);
+        QCOMPARE(view.ops[innerEnd + 1].colour, Palette16[static_cast<std::size_t>(escapeIndex(3))]);
         // Its pause ran out meanwhile: its next step comes at once.
         QCOMPARE(view.ops[innerEnd + 2].kind, Op::Circle1);
         QCOMPARE(view.of(Op::Line1).size(), std::size_t(2 + 1 + 2));
         QCOMPARE(view.lastOf(Op::Text).text, std::string(" 5"));
-        QCOMPARE(view.lastSwatch(), Palette16[escapeIndex(5)]);
+        QCOMPARE(view.lastSwatch(), Palette16[static_cast<std::size_t>(escapeIndex(5))]);
         QCOMPARE(view.lastOf(Op::Pixel2).a.x, 100.0f);
     }
 
@@ -492,14 +492,14 @@ private slots:
         session.at(1000.0 + 0.5 * Pause, [&] {
             session.walkFrom(0, 0);
             QCOMPARE(session.view.lastOf(Op::Text).text, std::string(" 2"));
-            QCOMPARE(session.view.lastSwatch(), Palette16[escapeIndex(2)]);
+            QCOMPARE(session.view.lastSwatch(), Palette16[static_cast<std::size_t>(escapeIndex(2))]);
             session.press(100.0f, 150.0f);
         });
         session.run(1000.0 + 0.9 * Pause);
         QCOMPARE(*session.due, 1000.0 + Pause);
         session.run();
         QCOMPARE(session.view.lastOf(Op::Text).text, std::string(" 5"));
-        QCOMPARE(session.view.lastOf(Op::Pixel2).colour, Palette16[escapeIndex(5)]);
+        QCOMPARE(session.view.lastOf(Op::Pixel2).colour, Palette16[static_cast<std::size_t>(escapeIndex(5))]);
     }
 
     // A walk that resumes after a long inner walk starts its next pause when

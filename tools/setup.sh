@@ -14,12 +14,16 @@
 #   release  make a clean root of another Debian release and enter it
 #   dist     make the upstream tarball: xz-utils alone, a tool of the
 #            release rather than of the build, hence not in debian/control
+#   windows  build the program for Windows, its zip and its installer, and
+#            test them under wine
+#   web      build the program for the browser and test it under node and
+#            in Chromium and Firefox
 # As root it installs them itself. Otherwise it goes through sudo: at once
 # where sudo needs no password, and from a terminal after one line saying
 # what it installs, sudo asking for the password itself (nothing here ever
 # sees it). Without a terminal it prints the command to run and fails.
 #
-# Usage: tools/setup.sh run|test|check|package|release|dist
+# Usage: tools/setup.sh run|test|check|package|release|dist|windows|web
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -51,7 +55,15 @@ case $what in
   dist)
     purpose="making the upstream tarball"
     ;;
-  *) echo "usage: $0 run|test|check|package|release|dist" >&2; exit 2 ;;
+  windows)
+    purpose="building and testing the program for Windows"
+    profiles=nocheck,pkg.mandelbrot-vorbel.run,pkg.mandelbrot-vorbel.windows
+    ;;
+  web)
+    purpose="building and testing the program for the browser"
+    profiles=nocheck,pkg.mandelbrot-vorbel.run,pkg.mandelbrot-vorbel.web
+    ;;
+  *) echo "usage: $0 run|test|check|package|release|dist|windows|web" >&2; exit 2 ;;
 esac
 if [ "$what" = dist ]; then
   command -v xz >/dev/null 2>&1 && exit 0

@@ -271,36 +271,10 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 tools/setup.sh release
 
-# The mirror that serves this machine's own release, from apt's sources in
-# either format (deb822 .sources files, one-line .list files).
+# The mirror that serves this machine's own release, from apt's sources
+# (tools/apt-sources.sh reads both of their formats).
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-mirror=$({
-  shopt -s nullglob
-  for file in /etc/apt/sources.list.d/*.sources; do
-    # A stanza's fields; a blank line ends it.
-    awk -v codename="$codename" '
-      function flush() {
-        if (types ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " codename " ")) { split(uris, u, " "); print u[1] }
-        types = suites = uris = ""
-      }
-      /^[ \t]*$/ { flush(); next }
-      /^#/ { next }
-      tolower($1) == "types:" { $1 = ""; types = $0 }
-      tolower($1) == "suites:" { $1 = ""; suites = $0 }
-      tolower($1) == "uris:" { $1 = ""; uris = $0 }
-      END { flush() }' "$file"
-  done
-  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$file" ] || continue
-    # deb [options] URI suite components
-    awk -v codename="$codename" '
-      $1 == "deb" {
-        i = 2
-        if ($i ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
-        if ($(i + 1) == codename) print $i
-      }' "$file"
-  done
-} | awk 'NR == 1')
+mirror=$(tools/apt-sources.sh | awk -v codename="$codename" '$2 == codename { print $1; exit }')
 mirror=${mirror%% *}
 if [ -z "$mirror" ]; then
   echo "test-debian: apt's sources name no Debian mirror for this machine's release ($codename)" >&2
