@@ -220,12 +220,14 @@ for check in "$@"; do
     sudo) check_sudo ;;
     dist) check_dist ;;
     check)
-      in_terminal check "make format-check tidy reuse-lint"
+      command="make format-check tidy reuse-lint"
+      in_terminal check
       ended
       check_setup_words check
       ;;
     release)
-      in_terminal release "tools/setup.sh release && debootstrap --version && test -s /usr/share/keyrings/debian-archive-keyring.gpg"
+      command="tools/setup.sh release && debootstrap --version && test -s /usr/share/keyrings/debian-archive-keyring.gpg"
+      in_terminal release
       ended
       check_setup_words release
       ;;
