@@ -37,7 +37,7 @@ QFont makeFont(const char *family, int pixelSize, bool bold)
     return font;
 }
 
-QColor toQColor(Rgb c) { return QColor(toQRgb(c)); }
+QColor toQColor(Rgb c) { return {c.red, c.green, c.blue}; }
 
 Rgb toRgb(const QColor &c)
 {
@@ -97,20 +97,6 @@ QLabel *makeSunkenLabel(QWidget *parent, const QColor &fill, QRect geometry)
 }
 
 } // namespace
-
-WindowImages WindowImages::make()
-{
-    const SampleCounts samples;
-    return {colourSetPicture(samples), greySetPicture(samples), sightPicture()};
-}
-
-WindowPictures WindowPictures::make(WindowImages images)
-{
-    QIcon icon;
-    for (const int size : WindowIconSizes)
-        icon.addPixmap(QPixmap::fromImage(iconPicture(size)));
-    return {std::move(images.colourSet), std::move(images.greySet), std::move(images.sight), icon};
-}
 
 Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -234,12 +220,11 @@ void Form1::closeEvent(QCloseEvent *event)
 // compositors' still show the button. The window then returns to its normal
 // state. An X window manager has resized the frame before the window hears
 // of it, and nothing lets a window refuse sooner: the state is undone at
-// once, before the window repaints at the new size (measured on Xvfb with
-// openbox in December 2026: the frame stayed full size for 4-6 ms, against
-// 25-35 ms when undone from the event loop). On Wayland the state arrives
-// while Qt is still applying the compositor's maximized configure, and an
-// undo from inside it leaves Qt 6.8's own title bar unpainted: there it is
-// undone from the event loop.
+// once, before the window repaints at the new size, so that the large frame
+// lasts milliseconds rather than the few frames an undo from the event loop
+// would leave it. On Wayland the state arrives while Qt is still applying the
+// compositor's maximized configure, and an undo from inside it leaves Qt
+// 6.8's own title bar unpainted: there it is undone from the event loop.
 void Form1::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);

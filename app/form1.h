@@ -8,13 +8,10 @@
 
 #include "explorer/walk.h"
 #include "link/sitelink.h"
-#include "pictures/setpictures.h"
+#include "pictures/carriedpictures.h"
 
-#include <QIcon>
 #include <QTimer>
 #include <QWidget>
-
-#include <array>
 
 class QLabel;
 
@@ -23,33 +20,6 @@ namespace mandel {
 class Canvas;
 class LinkLabel;
 class SightImage;
-
-// The sizes of the window's own icon: those that window managers draw, in
-// title bars and menus, task bars and window switchers. The desktop's icon
-// theme holds the larger ones (IconSizes).
-inline constexpr std::array<int, 3> WindowIconSizes{16, 32, 48};
-
-// The pictures of the window that are plain images. Making them paints
-// nothing and needs no application, so a thread of its own can make them
-// while the application connects to the display.
-struct WindowImages {
-    QImage colourSet;
-    QImage greySet;
-    QImage sight;
-    static WindowImages make();
-};
-
-// The four fixed pictures, made once before the window is built, on the
-// thread of the window once the application exists: the icon is drawn with
-// a painter and held as pixmaps.
-struct WindowPictures {
-    QImage colourSet;
-    QImage greySet;
-    QImage sight;
-    QIcon icon; // the window icon at every size of WindowIconSizes
-    static WindowPictures make(WindowImages images);
-    static WindowPictures make() { return make(WindowImages::make()); }
-};
 
 class Form1 : public QWidget, private WalkView
 {

@@ -228,10 +228,10 @@ void onEndingSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
-// A logout, Ctrl+C or hang-up closes the window as its close button does.
-// Until now such a signal has ended the start at once, as it ends any
-// program; one that was ignored when the program started (nohup, a
-// background job) stays ignored.
+// A logout, Ctrl+C or hang-up closes the window as its close button does;
+// one that comes earlier, while the window is being made, ends the program at
+// once, as it ends any program. A signal that was ignored when the program
+// started (nohup, a background job) stays ignored.
 void closeOnEndingSignals(QWidget &window)
 {
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -288,8 +288,7 @@ int main(int argc, char *argv[])
     if (QApplication::arguments().size() > 1)
         return refuse(QApplication::arguments().at(1));
 
-    // The images that the program's own code draws into.
-    const WindowPictures pictures = WindowPictures::make();
+    const WindowPictures pictures = WindowPictures::load();
     if (pictures.colourSet.isNull() || pictures.greySet.isNull() || pictures.sight.isNull())
         cannotStart(QStringLiteral("not enough memory for the window's pictures"));
     Form1 window(pictures);

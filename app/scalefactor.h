@@ -4,9 +4,8 @@
 // The display scale that the user asks Qt for (QT_SCALE_FACTOR), where the
 // Qt in use cannot draw it: Qt Widgets before 6.8 paint a window scaled
 // below 1 unscaled into a buffer of the scaled size, so only its top-left
-// part shows and the rest stays black (tried on Qt 6.4 under Xvfb,
-// December 2026). There the window is shown at scale 1, and the program
-// says so. Every other value is Qt's to take as it does.
+// part shows and the rest stays black. There the window is shown at scale 1,
+// and the program says so. Every other value is Qt's to take as it does.
 #pragma once
 
 #include <QByteArray>

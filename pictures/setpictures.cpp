@@ -60,27 +60,10 @@ SampleCounts::SampleCounts() : m_counts(static_cast<std::size_t>(SampleCount * S
     std::size_t at = 0;
     for (const float ci : grid) {
         for (const float cr : grid) {
-            const Escape e = insideMainBulbs(cr, ci) ? Escape{MaxPoints, false} : escapeCount(cr, ci);
+            const Escape e = escapeCount(cr, ci);
             m_counts[at++] = e.escaped ? e.count : std::int16_t{0};
         }
     }
-}
-
-// Every orbit from c in the main cardioid or the period-2 disc stays close
-// to its attracting cycle, far inside |z| = 2, so those samples are known
-// bounded without their 100 steps. The tests are strict: a point on the
-// boundary itself is left to escapeCount.
-bool insideMainBulbs(float cr, float ci)
-{
-    const double x = cr;
-    const double y = ci;
-    const double y2 = y * y;
-    const double shifted = x - 0.25;
-    const double q = shifted * shifted + y2;
-    if (q * (q + shifted) < 0.25 * y2)
-        return true;
-    const double fromBulb = x + 1.0;
-    return fromBulb * fromBulb + y2 < 0.0625;
 }
 
 Escape SampleCounts::at(int j, int k) const

@@ -16,9 +16,8 @@
 // that a press at the same pixel selects can differ by a grid step or two.
 //
 // All samples share one count table, so the orbits are iterated once for both
-// pictures, one sample after another by escapeCount itself; the samples in
-// the two largest parts of the set, whose orbits never escape, are known
-// without iterating (they would take most of the time).
+// pictures. The program does not draw them: render-pictures does when the
+// program is built, and the program carries the result (carriedpictures.h).
 #pragma once
 
 #include "explorer/rules.h"
@@ -55,10 +54,6 @@ float gridValue(int k);
 
 // The escape count of the sample c = (cr, ci), one sample at a time.
 Escape escapeCount(float cr, float ci);
-
-// Whether c lies strictly inside the set's main cardioid or its period-2
-// disc, where escapeCount always finds an orbit that does not escape.
-bool insideMainBulbs(float cr, float ci);
 
 // Escape counts of all samples, row k = 0..395 after row, column j within a
 // row: the count of sample (j, k) is at k * SampleCount + j.

@@ -3,8 +3,8 @@
 
 // Fills the tests' own font cache before any test starts: fontconfig writes
 // it on the first look at the fonts, and programs that all find it empty at
-// once (a window manager and the program on a new desktop) were seen to
-// stall past a test's start-up bound doing so (December 2026).
+// once (a window manager and the program on a new desktop) can stall past a
+// test's start-up bound doing so.
 #include <QFontDatabase>
 #include <QGuiApplication>
 

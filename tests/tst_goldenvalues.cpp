@@ -3,16 +3,18 @@
 
 // The numbers themselves, as literals worked out once and written down: the
 // points that a few presses select, every point of a few walks and both set
-// pictures. The other tests mostly compare the rules with the same rules
-// compiled again, or with a handful of round values, so a processor or a
-// compiler that rounds otherwise (x87 arithmetic keeping floats in 80 bits, a
-// fused multiply-add) passes them; this one fails there.
+// pictures, as drawn here and as the program carries them. The other tests
+// mostly compare the rules with the same rules compiled again, or with a
+// handful of round values, so a processor or a compiler that rounds otherwise
+// (x87 arithmetic keeping floats in 80 bits, a fused multiply-add) passes
+// them; this one fails there.
 //
 // Walks and pictures are compared by a SHA-256 digest of their values,
 // written byte by byte in a fixed order, so that the digest does not depend
 // on the processor's byte order. A failing row prints the digest found.
 #include "explorer/rules.h"
 #include "explorer/walk.h"
+#include "pictures/carriedpictures.h"
 #include "pictures/setpictures.h"
 
 #include <QCryptographicHash>
@@ -218,11 +220,25 @@ private slots:
         QCOMPARE(walk.outcome, countColour(static_cast<std::int16_t>(points), escaped));
     }
 
+    // The set pictures drawn here by the rules, and those the program
+    // carries, drawn by the rules on the machine that built it.
+    void setPictures_data()
+    {
+        QTest::addColumn<QImage>("colourPicture");
+        QTest::addColumn<QImage>("greyPicture");
+        const SampleCounts samples;
+        QTest::newRow("drawn here") << colourSetPicture(samples) << greySetPicture(samples);
+        QTest::newRow("carried") << carriedPicture(QStringLiteral("colour"))
+                                 << carriedPicture(QStringLiteral("grey"));
+    }
     void setPictures()
     {
-        const SampleCounts samples;
-        const QByteArray colour = colourDigest(colourSetPicture(samples));
-        const QByteArray grey = greyDigest(greySetPicture(samples));
+        QFETCH(QImage, colourPicture);
+        QFETCH(QImage, greyPicture);
+        QCOMPARE(colourPicture.size(), QSize(398, 397));
+        QCOMPARE(greyPicture.size(), QSize(397, 396));
+        const QByteArray colour = colourDigest(colourPicture);
+        const QByteArray grey = greyDigest(greyPicture.convertToFormat(QImage::Format_Grayscale8));
         qInfo("digests: colour %s, grey %s", colour.constData(), grey.constData());
         QCOMPARE(colour, QByteArray("fc77f71f1db645d1d6ceae7ab332c70124a39ef095cc62525478be0a693a6f25"));
         QCOMPARE(grey, QByteArray("b96460c000ffcb25726db0bd8faf511a4b885dc2c5555c85a869d0d6833aaca2"));

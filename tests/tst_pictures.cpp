@@ -1,10 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The fixed pictures: how many pixels of each colour and level both set
-// pictures hold, their frame lines and known samples; the sight's mask; the
-// window icon and the desktop's icons drawn from the same badge.
+// The fixed pictures: those the program carries are the rules' to the last
+// pixel; how many pixels of each colour and level both set pictures hold,
+// their frame lines and known samples; the sight's mask; the window icon and
+// the desktop's icons drawn from the same badge.
 #include "explorer/rules.h"
+#include "pictures/carriedpictures.h"
 #include "pictures/setpictures.h"
 #include "tests/support/rgb.h"
 
@@ -75,45 +77,34 @@ private slots:
         QCOMPARE(escapeCount(cr, ci), (Escape{static_cast<std::int16_t>(count), escaped}));
     }
 
-    // The samples known bounded without iterating: strictly inside the
-    // main cardioid or the period-2 disc, never on their boundary.
-    void mainBulbs_data()
+    // Every picture the program carries, pixel for pixel, against the rules
+    // applied here.
+    void carriedPicturesAreTheRules_data()
     {
-        QTest::addColumn<float>("cr");
-        QTest::addColumn<float>("ci");
-        QTest::addColumn<bool>("inside");
-        QTest::newRow("origin") << 0.0f << 0.0f << true;
-        QTest::newRow("centre of the disc") << -1.0f << 0.0f << true;
-        QTest::newRow("cusp of the cardioid") << 0.25f << 0.0f << false;
-        QTest::newRow("where cardioid and disc meet") << -0.75f << 0.0f << false;
-        QTest::newRow("left end of the disc") << -1.25f << 0.0f << false;
-        QTest::newRow("just outside the cusp") << 0.2501f << 0.0f << false;
-        QTest::newRow("top of the cardioid, inside") << -0.1f << 0.6f << true;
-        QTest::newRow("above the cardioid") << 0.0f << 0.7f << false;
-        QTest::newRow("(-2, 0) escapes") << -2.0f << 0.0f << false;
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QImage>("drawn");
+        QTest::newRow("colour") << QStringLiteral("colour") << colourSetPicture(samples());
+        QTest::newRow("grey") << QStringLiteral("grey") << greySetPicture(samples());
+        QTest::newRow("sight") << QStringLiteral("sight") << sightPicture();
+        for (const int size : WindowIconSizes)
+            QTest::newRow(qPrintable(QStringLiteral("icon %1").arg(size)))
+                << QStringLiteral("icon-%1").arg(size) << iconPicture(size);
     }
-    void mainBulbs()
+    void carriedPicturesAreTheRules()
     {
-        QFETCH(float, cr);
-        QFETCH(float, ci);
-        QFETCH(bool, inside);
-        QCOMPARE(insideMainBulbs(cr, ci), inside);
-    }
-
-    // Every sample taken as bounded that way is bounded by the rule itself.
-    void mainBulbsNeverEscape()
-    {
-        int inside = 0;
-        for (int k = 0; k < SampleCount; ++k) {
-            for (int j = 0; j < SampleCount; ++j) {
-                if (!insideMainBulbs(gridValue(j), gridValue(k)))
-                    continue;
-                ++inside;
-                if (escapeCount(gridValue(j), gridValue(k)).escaped)
-                    QFAIL(qPrintable(QStringLiteral("sample (%1, %2) escapes").arg(j).arg(k)));
-            }
-        }
-        QCOMPARE(inside, 13488); // of the 15216 that do not escape
+        QFETCH(QString, name);
+        QFETCH(QImage, drawn);
+        const QImage carried = carriedPicture(name).convertToFormat(QImage::Format_ARGB32);
+        const QImage expected = drawn.convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(carried.size(), expected.size());
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                if (carried.pixel(x, y) != expected.pixel(x, y))
+                    QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, the rule gives %4")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(carried.pixel(x, y), 8, 16, QChar(u'0'))
+                                         .arg(expected.pixel(x, y), 8, 16, QChar(u'0'))));
     }
 
     void colourPicturePixels_data()
@@ -143,7 +134,7 @@ private slots:
         QFETCH(int, x);
         QFETCH(int, y);
         QFETCH(QRgb, colour);
-        static const QImage picture = colourSetPicture(samples());
+        static const QImage picture = carriedPicture(QStringLiteral("colour"));
         QCOMPARE(picture.size(), QSize(398, 397));
         QCOMPARE(picture.pixel(x, y), colour);
     }
@@ -165,7 +156,7 @@ private slots:
         QFETCH(int, x);
         QFETCH(int, y);
         QFETCH(int, level);
-        static const QImage picture = greySetPicture(samples());
+        static const QImage picture = carriedPicture(QStringLiteral("grey"));
         QCOMPARE(picture.size(), QSize(397, 396));
         QVERIFY(picture.allGray());
         QCOMPARE(picture.pixel(x, y), grey(level));
@@ -245,8 +236,8 @@ private slots:
         QFETCH(bool, greyPicture);
         QFETCH(QRgb, pixel);
         QFETCH(int, pixels);
-        static const QImage colour = colourSetPicture(samples());
-        static const QImage greys = greySetPicture(samples());
+        static const QImage colour = carriedPicture(QStringLiteral("colour"));
+        static const QImage greys = carriedPicture(QStringLiteral("grey"));
         // The samples lie below the colour picture's top frame row and
         // right of its left frame column; the grey picture starts with them.
         const QImage &picture = greyPicture ? greys : colour;
@@ -278,14 +269,14 @@ private slots:
         QFETCH(int, x);
         QFETCH(int, y);
         QFETCH(QRgb, colour);
-        const QImage sight = sightPicture();
+        const QImage sight = carriedPicture(QStringLiteral("sight"));
         QCOMPARE(sight.size(), QSize(32, 32));
         QCOMPARE(sight.pixel(x, y), colour);
     }
 
     void sightCounts()
     {
-        const QImage sight = sightPicture();
+        const QImage sight = carriedPicture(QStringLiteral("sight"));
         QMap<QRgb, int> counts;
         QList<int> clearPerRow(32, 0);
         for (int y = 0; y < 32; ++y) {

@@ -8,6 +8,7 @@
 #include "app/form1.h"
 #include "app/layout.h"
 #include "app/sightimage.h"
+#include "pictures/setpictures.h"
 #include "tests/support/windowtest.h"
 
 #include <QAccessible>

@@ -387,10 +387,9 @@ void WaylandDesktop::titleBarOfQtsOwn()
     // Qt 6.11's own title bar does not survive a return from the maximized
     // state, however soon the window asks for it: the window's last buffer
     // is then one of the client area's size without the title bar, and
-    // weston shows the window black and bare until it next repaints (seen
-    // with Qt 6.11.2 and weston 16 in December 2026, with the undo made at
-    // once, from the event loop, or 300 ms later alike). Abort: the buttons
-    // are then gone.
+    // weston shows the window black and bare until it next repaints, whether
+    // the undo is made at once, from the event loop or later. Abort: the
+    // buttons are then gone.
     if (QLibraryInfo::version() >= QVersionNumber(6, 11))
         QEXPECT_FAIL("", "Qt 6.11's title bar is lost on leaving the maximized state", Abort);
     QVERIFY2(xdriver::waitUntil([&] { return findPicture(m_compositor.grab(weston)) == picture; },

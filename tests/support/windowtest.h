@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// What the widget tests share: the pictures made once per test program and
+// What the widget tests share: the pictures loaded once per test program and
 // running the event loop while walks go on.
 #pragma once
 
@@ -15,7 +15,7 @@ namespace mandel::test {
 
 inline const WindowPictures &pictures()
 {
-    static const WindowPictures made = WindowPictures::make();
+    static const WindowPictures made = WindowPictures::load();
     return made;
 }
 
