@@ -11,6 +11,7 @@
 #include "link/linklabel.h"
 
 #include "explorer/clock.h"
+#include "facts.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -52,7 +53,8 @@ QColor readableButtonText(const QColor &buttonText, const QColor &background)
     return toQColor(readableOn(toRgb(background), toRgb(buttonText)));
 }
 
-const QString StepCaption = QStringLiteral("Numero di tappe");
+// The window's texts, which facts.h holds in UTF-8.
+QString italian(const char *utf8) { return QString::fromUtf8(utf8); }
 
 void setTextColour(QLabel *label, const QColor &colour)
 {
@@ -121,15 +123,15 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
 
     Picture2 = new Canvas(pictures.greySet, buttonFace, this);
     Picture2->move(Picture2At);
-    Picture2->setAccessibleName(QStringLiteral("Insieme di Mandelbrot in grigi"));
+    Picture2->setAccessibleName(italian(facts::GreyPictureName));
     ImgMirino = new SightImage(pictures.sight, SightSize, Picture2->drawingArea());
     ImgMirino->setTop(SightHiddenTop);
 
     Picture1 = new Canvas(pictures.colourSet, QColor(CanvasWhite), this);
     Picture1->move(Picture1At);
-    Picture1->setAccessibleName(QStringLiteral("Insieme di Mandelbrot a colori"));
+    Picture1->setAccessibleName(italian(facts::ColourPictureName));
 
-    Label6 = makeLabel(this, QStringLiteral("Tutte le informazioni sul sito"), Label6Rect, false);
+    Label6 = makeLabel(this, italian(facts::SiteCaption), Label6Rect, false);
     Label6->setFont(makeFont(WideFace, LinkFontPixels, false));
     Label6->setAlignment(Qt::AlignRight | Qt::AlignTop);
     setTextColour(Label6, QColor(LinkBlue));
@@ -142,41 +144,30 @@ Form1::Form1(const WindowPictures &pictures, double pauseSeconds)
     lblSito->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblSito->setFont(makeFont(WideFace, LinkFontPixels, false));
     lblSito->move(LinkTopLeft);
-    lblSito->setAccessibleName(QStringLiteral("Collegamento al sito"));
+    lblSito->setAccessibleName(italian(facts::LinkName));
     lblSito->setAddress(pageAddress(QLatin1String(siteAddress)));
     setLinkLook(NormalLinkLook);
 
-    Label5 = makeLabel(this,
-                       QStringLiteral("Ad ogni numero tra 0 e 15 corrisponde un colore. Il colore del punto "
-                                      "è quindi scelto in base al resto della divisione del numero di tappe "
-                                      "per 15. Se le tappe sono 100, il colore scelto è il nero."),
-                       Label5Rect, true);
+    Label5 = makeLabel(this, italian(facts::ColourRuleText), Label5Rect, true);
     Label5->setFont(makeFont(GrotesqueFace, RuleFontPixels, true));
     setTextColour(Label5, QColor(CaptionBrown));
 
     Label4 = makeSunkenLabel(this, QColor(SwatchAtStart), Label4Rect);
-    Label4->setAccessibleName(QStringLiteral("Colore del numero di tappe"));
+    Label4->setAccessibleName(italian(facts::SwatchName));
 
-    Label3 = makeLabel(this, QStringLiteral("  COLORE:"), Label3Rect, true);
+    Label3 = makeLabel(this, italian(facts::ColourCaption), Label3Rect, true);
     setTextColour(Label3, QColor(CaptionPurple));
 
-    Label2 =
-        makeLabel(this,
-                  QStringLiteral("Il programma permette di capire meglio come si forma l'insieme di "
-                                 "Mandelbrot. Cliccando con il mouse su un punto dell'insieme a sinistra, "
-                                 "potrai seguirne il percorso nelle varie iterazioni. Al termine, si "
-                                 "accenderà, con il colore appropriato, il punto corrispondente "
-                                 "nell'insieme di destra."),
-                  Label2Rect, true);
+    Label2 = makeLabel(this, italian(facts::HelpText), Label2Rect, true);
     Label2->setFont(makeFont(WideFace, HelpFontPixels, true));
     setTextColour(Label2, readableButtonText(buttonText, QColor(WindowBackground)));
 
-    Label1 = makeLabel(this, QStringLiteral("N° TAPPE:"), Label1Rect, true);
+    Label1 = makeLabel(this, italian(facts::StepsCaption), Label1Rect, true);
     setTextColour(Label1, QColor(CaptionBrown));
 
     Lbltappe = makeSunkenLabel(this, QColor(CaptionBrown), LbltappeRect);
     setTextColour(Lbltappe, readableButtonText(buttonText, QColor(CaptionBrown)));
-    Lbltappe->setAccessibleName(StepCaption);
+    Lbltappe->setAccessibleName(italian(facts::StepCounterName));
 
     // Stacking order, front-most first.
     const QList<QWidget *> frontToBack = {Picture2, Picture1, Label6, lblSito, Label5,
@@ -333,7 +324,7 @@ void Form1::setStepText(const std::string &text)
         return;
     Lbltappe->setText(shown);
     // A screen reader announces the count with its caption.
-    Lbltappe->setAccessibleName(StepCaption + QStringLiteral(": ") + shown.trimmed());
+    Lbltappe->setAccessibleName(italian(facts::StepCounterName) + QStringLiteral(": ") + shown.trimmed());
 }
 
 void Form1::setSwatch(Rgb colour)

@@ -9,13 +9,15 @@
 // twips.
 #pragma once
 
+#include "facts.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 
 namespace mandel::layout {
 
-inline constexpr QSize ClientSize(801, 532); // wide enough to show the whole right canvas
+inline constexpr QSize ClientSize(facts::ClientWidth, facts::ClientHeight); // shows the whole right canvas
 
 // The canvases: a sunken border around a drawing area of their picture's
 // size (398 x 397 for the colour picture, 397 x 396 for the grey one).

@@ -6,9 +6,12 @@
 // the end-to-end tests and the benchmark, which draw or look for the same
 // things (layout.h beside it says where they lie).
 //
-// The desktop's button-text and button-face colours are not here: they are
-// the desktop's, read when the window is made.
+// The link's two colours, LinkBlue and LinkRed, are the link's own
+// (link/sitelink.h). The desktop's button-text and button-face colours are
+// not here: they are the desktop's, read when the window is made.
 #pragma once
+
+#include "link/sitelink.h"
 
 #include <QRgb>
 
@@ -19,8 +22,6 @@ inline constexpr QRgb CanvasWhite = qRgb(255, 255, 255); // under the colour pic
 inline constexpr QRgb CaptionBrown = qRgb(192, 64, 0);   // captions, the colour rule, the counter's fill
 inline constexpr QRgb CaptionPurple = qRgb(128, 0, 128); // the swatch's caption
 inline constexpr QRgb SwatchAtStart = qRgb(0, 0, 0);
-inline constexpr QRgb LinkBlue = qRgb(0, 0, 255); // the link and its caption
-inline constexpr QRgb LinkRed = qRgb(255, 0, 0);  // the link under the pointer
 
 // The faces that stand in for the window's own: a plain sans serif for the
 // window font, a wide humanist face for the link and help texts, and a face

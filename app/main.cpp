@@ -13,6 +13,7 @@
 #include "app/config.h"
 #include "app/form1.h"
 #include "app/scalefactor.h"
+#include "facts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -38,9 +39,10 @@ namespace {
 
 constexpr char ProgramName[] = "mandelbrot-vorbel";
 
+// %1 is the pause of a walk in seconds.
 constexpr char HelpText[] = "Usage: mandelbrot-vorbel [options]\n"
                             "Shows how the Mandelbrot set arises: press a point of the left picture and\n"
-                            "the program walks its orbit, one step every 0.2 s. It reads and writes no\n"
+                            "the program walks its orbit, one step every %1 s. It reads and writes no\n"
                             "files.\n"
                             "\n"
                             "Options:\n"
@@ -111,7 +113,7 @@ std::optional<int> answer(const QCommandLineParser &parser, const QStringList &a
 {
     QByteArray text;
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
-        text = HelpText;
+        text = QString::fromLatin1(HelpText).arg(QLatin1String(facts::StepPauseSeconds)).toLatin1();
     else if (parser.isSet(QStringLiteral("version")))
         text = QByteArray(ProgramName) + ' ' + programVersion + '\n';
     if (!text.isEmpty()) {
@@ -282,7 +284,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(ProgramName));
     QApplication::setApplicationVersion(QString::fromLatin1(programVersion));
-    QApplication::setDesktopFileName(QStringLiteral("org.example.MandelbrotVorbel"));
+    QApplication::setDesktopFileName(QString::fromLatin1(facts::AppId));
     // What Qt has left of the command line: an option that the platform in
     // use does not take (-display on Wayland), or one in a form Qt does not.
     if (QApplication::arguments().size() > 1)

@@ -6,6 +6,7 @@
 // With --text it also shows one line of text, which tells how much of the
 // program's lead is the price of showing text at all.
 #include "bench/reference.h"
+#include "facts.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -26,7 +27,7 @@ public:
         setWindowTitle(QLatin1String(bench::ReferenceTitle));
         resize(bench::ClientSize);
         if (withText) {
-            auto *label = new QLabel(QStringLiteral("Tutte le informazioni sul sito"), this);
+            auto *label = new QLabel(QString::fromUtf8(mandel::facts::SiteCaption), this);
             label->move(bench::TextAt);
         }
     }

@@ -17,6 +17,7 @@
 #include "bench/reference.h"
 #include "explorer/rules.h"
 #include "explorer/walk.h"
+#include "facts.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -32,7 +33,7 @@ namespace {
 
 using namespace mandel;
 
-constexpr int StepMilliseconds = 200;
+constexpr int StepMilliseconds = mandel::facts::StepPauseMilliseconds;
 
 QColor toQColor(Rgb c) { return {c.red, c.green, c.blue}; }
 
@@ -125,6 +126,8 @@ void fill(QLabel *l, const QColor &colour)
     l->setAutoFillBackground(true);
 }
 
+QString italian(const char *utf8) { return QString::fromUtf8(utf8); }
+
 void sunken(QLabel *l)
 {
     l->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
@@ -151,31 +154,20 @@ public:
         m_left->pressed = [this](QPointF at) { startWalk(at); };
 
         const QColor blue(look::LinkBlue), brown(look::CaptionBrown), purple(look::CaptionPurple);
-        auto *caption = label(this, QStringLiteral("Tutte le informazioni sul sito"), Label6Rect, blue);
+        auto *caption = label(this, italian(mandel::facts::SiteCaption), Label6Rect, blue);
         caption->setFont(face(look::WideFace, look::LinkFontPixels, false));
         auto *link =
             label(this, QStringLiteral(" https://www.example.org"), QRect(LinkTopLeft, QSize(133, 13)), blue);
         link->setFont(face(look::WideFace, look::LinkFontPixels, false));
-        auto *rule =
-            label(this,
-                  QStringLiteral("Ad ogni numero tra 0 e 15 corrisponde un colore. Il colore del punto "
-                                 "è quindi scelto in base al resto della divisione del numero di tappe "
-                                 "per 15. Se le tappe sono 100, il colore scelto è il nero."),
-                  Label5Rect, brown);
+        auto *rule = label(this, italian(mandel::facts::ColourRuleText), Label5Rect, brown);
         rule->setFont(face(look::GrotesqueFace, look::RuleFontPixels, true));
         m_swatch = label(this, QString(), Label4Rect, Qt::black);
         fill(m_swatch, QColor(look::SwatchAtStart));
         sunken(m_swatch);
-        label(this, QStringLiteral("  COLORE:"), Label3Rect, purple);
-        auto *help = label(this,
-                           QStringLiteral("Il programma permette di capire meglio come si forma l'insieme di "
-                                          "Mandelbrot. Cliccando con il mouse su un punto dell'insieme a "
-                                          "sinistra, potrai seguirne il percorso nelle varie iterazioni. Al "
-                                          "termine, si accenderà, con il colore appropriato, il punto "
-                                          "corrispondente nell'insieme di destra."),
-                           Label2Rect, Qt::black);
+        label(this, italian(mandel::facts::ColourCaption), Label3Rect, purple);
+        auto *help = label(this, italian(mandel::facts::HelpText), Label2Rect, Qt::black);
         help->setFont(face(look::WideFace, look::HelpFontPixels, true));
-        label(this, QStringLiteral("N° TAPPE:"), Label1Rect, brown);
+        label(this, italian(mandel::facts::StepsCaption), Label1Rect, brown);
         m_count = label(this, QString(), LbltappeRect, Qt::black);
         fill(m_count, brown);
         sunken(m_count);

@@ -28,6 +28,8 @@
 // on at its pace and shows every count, instead of catching up.
 #pragma once
 
+#include "facts.h"
+
 #include "explorer/rules.h"
 
 #include <cstdint>
@@ -73,7 +75,8 @@ public:
 
 inline constexpr Rgb PointColour{255, 0, 0};
 inline constexpr float PointRadius = 1.0f;
-inline constexpr double StepPause = 0.2; // seconds after every step of a walk
+inline constexpr double StepPause =
+    facts::StepPauseMilliseconds / 1000.0; // seconds after every step of a walk
 
 // Where a walk is in the pause after its last step.
 enum class PausePhase : std::uint8_t {

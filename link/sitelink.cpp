@@ -3,16 +3,18 @@
 
 #include "link/sitelink.h"
 
+#include "facts.h"
+
 #include <QDesktopServices>
 #include <QUrl>
 
 namespace mandel {
 
-QString pageAddress(const QString &siteAddress) { return siteAddress + QStringLiteral("/FRATTALI/Mand.htm"); }
+QString pageAddress(const QString &siteAddress) { return siteAddress + QLatin1String(facts::SitePagePath); }
 
 QString windowTitleFor(const QString &siteAddress)
 {
-    return QStringLiteral("Mandelbrot Vorbel - dal sito ") + siteAddress;
+    return QString::fromUtf8(facts::TitleBeforeSite) + siteAddress;
 }
 
 void openSitePage(const QString &siteAddress)

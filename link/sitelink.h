@@ -6,12 +6,16 @@
 // the desktop's browser.
 #pragma once
 
-#include "app/look.h"
-
 #include <QColor>
+#include <QRgb>
 #include <QString>
 
 namespace mandel {
+
+namespace look {
+inline constexpr QRgb LinkBlue = qRgb(0, 0, 255); // the link and its caption
+inline constexpr QRgb LinkRed = qRgb(255, 0, 0);  // the link under the pointer
+} // namespace look
 
 struct LinkLook {
     QColor colour;

@@ -11,6 +11,7 @@
 #include "testrun.h"
 
 #include "app/scalefactor.h"
+#include "explorer/walk.h"
 
 #include <QLibraryInfo>
 #include <QTest>
@@ -26,7 +27,7 @@ constexpr double WalkScale = 1.5;
 constexpr double StartTimeout = 30.0;
 constexpr double ShowTimeout = 10.0;
 constexpr double PingTimeout = 5.0;
-constexpr double StepSeconds = 0.2;
+constexpr double StepSeconds = mandel::StepPause;
 constexpr double SightSlack =
     3.0; // screen pixels: where a fractional left edge lands is the toolkit's choice
 
