@@ -5,14 +5,16 @@
 // Around that, only what a user meets: --help and --version answered and an
 // unknown argument refused without a display; no display at all said in one
 // line; any other failure of Qt to start told in one line with Qt's own first
-// reason, status 1 and no core; closed standard streams and a broken pipe;
-// a logout, Ctrl+C or hang-up closing the window, unless it was ignored when
-// the program started (nohup); a scale that the Qt in use cannot draw
-// (scalefactor.h). Everything else is left to Qt.
+// reason, status 1 and no core (each where the user reads it: tell.h);
+// closed standard streams and a broken pipe; a logout, Ctrl+C or hang-up
+// closing the window, unless it was ignored when the program started
+// (nohup); a scale that the Qt in use cannot draw (scalefactor.h).
+// Everything else is left to Qt.
 #include "app/canvas.h"
 #include "app/config.h"
 #include "app/form1.h"
 #include "app/scalefactor.h"
+#include "app/tell.h"
 #include "facts.h"
 
 #include <QApplication>
@@ -21,7 +23,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -50,10 +51,17 @@ constexpr char HelpText[] = "Usage: mandelbrot-vorbel [options]\n"
                             "  -v, --version           Print the program's version and exit.\n"
                             "\n"
                             "Qt's standard options are taken too, with one dash or two, among them\n"
+#ifdef Q_OS_WIN // neither X11 nor a manual page there
+                            "-platform NAME[:OPTIONS], -style STYLE, -stylesheet FILE, -reverse,\n"
+                            "-qwindowgeometry WxH+X+Y and -qwindowtitle TITLE.\n"
+                            "Any other argument, or a Qt option that the platform in use does not take,\n"
+                            "is refused with status 2.\n";
+#else
                             "-platform NAME[:OPTIONS], -display DISPLAY (X11 only), -style STYLE,\n"
                             "-stylesheet FILE, -reverse, -qwindowgeometry WxH+X+Y and -qwindowtitle TITLE.\n"
                             "Any other argument, or a Qt option that the platform in use does not take,\n"
                             "is refused with status 2. See mandelbrot-vorbel(1).\n";
+#endif
 
 // Text from outside (an argument, one of Qt's messages, which may quote
 // DISPLAY) as one line of standard error: control characters escaped, so
@@ -72,8 +80,7 @@ QString printable(const QString &text)
 
 void say(const QString &line)
 {
-    std::fprintf(stderr, "%s: %s\n", ProgramName, line.toLocal8Bit().constData());
-    std::fflush(stderr);
+    tell(Said::Trouble, QLatin1String(ProgramName) + QLatin1String(": ") + line + u'\n');
 }
 
 [[noreturn]] void cannotStart(const QString &reason)
@@ -111,13 +118,13 @@ void addOptions(QCommandLineParser &parser)
 // The status to end with at once, if the command line asks for it.
 std::optional<int> answer(const QCommandLineParser &parser, const QStringList &arguments, bool parsed)
 {
-    QByteArray text;
+    QString text;
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
-        text = QString::fromLatin1(HelpText).arg(QLatin1String(facts::StepPauseSeconds)).toLatin1();
+        text = QString::fromLatin1(HelpText).arg(QLatin1String(facts::StepPauseSeconds));
     else if (parser.isSet(QStringLiteral("version")))
-        text = QByteArray(ProgramName) + ' ' + programVersion + '\n';
+        text = QLatin1String(ProgramName) + u' ' + QLatin1String(programVersion) + u'\n';
     if (!text.isEmpty()) {
-        if (std::fputs(text.constData(), stdout) >= 0 && std::fflush(stdout) == 0)
+        if (tell(Said::Answer, text))
             return 0;
         say(QStringLiteral("cannot write to the standard output: ") + qt_error_string(errno));
         return 1;
