@@ -56,8 +56,10 @@ recorded_names() {
 # Whether a stage's record is of this source; says why not on stderr.
 record_current() {
   local stage=$1
-  [ -f "$records/$stage.sha256" ] && [ -f "$records/$stage.built" ] ||
-    { echo "release: $stage has recorded nothing tested here" >&2; return 1; }
+  if [ ! -f "$records/$stage.sha256" ] || [ ! -f "$records/$stage.built" ]; then
+    echo "release: $stage has recorded nothing tested here" >&2
+    return 1
+  fi
   [ "$(grep -v '^folder=' "$records/$stage.built")" = "$source" ] ||
     { echo "release: what $stage tested was built from another commit or site address" >&2; return 1; }
 }

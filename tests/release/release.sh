@@ -44,7 +44,7 @@ refused() {
   ! run "$@" || fail "passed, but should not: $*"
   grep -q -E "$why" "$work/out" || fail "$* failed without saying: $why"
 }
-ran() { cat "$repo/build/ran-$1" 2>/dev/null | wc -l; }
+ran() { if [ -f "$repo/build/ran-$1" ]; then wc -l <"$repo/build/ran-$1"; else echo 0; fi; }
 
 mkdir -p "$repo/tools"
 cp "$source_dir/tools/release.sh" "$source_dir/tools/tested.sh" "$repo/tools/"
@@ -97,7 +97,7 @@ all_stages() {
   passes make test-web
 }
 # Writes SHA256SUMS again over what the folder holds, as a forger would.
-resum() { (cd "$release" && rm SHA256SUMS && sha256sum -- $(ls) >SHA256SUMS); }
+resum() { (cd "$release" && rm SHA256SUMS && find . -type f -printf '%P\0' | xargs -0 sha256sum -- >"$work/sums" && mv "$work/sums" SHA256SUMS); }
 
 case $case_name in
   fresh)
