@@ -13,6 +13,8 @@
 #   make run-web     serves build/web/ on 127.0.0.1 [PORT=8080]
 #   make test-windows, make test-web: both proved (under wine, node, and in
 #                Chromium and Firefox)
+#   make release     build/release/: every file a release publishes, each the
+#                one its stage tested, and SHA256SUMS (tools/release.sh)
 #   make test-debian SUITE=trixie [ARCH=i386] [CHECKS="run test package"]
 #                the README's commands typed in a terminal in a fresh root of
 #                that Debian release (needs root; see CONTRIBUTING.md)
@@ -57,7 +59,7 @@ clean:
 	rm -rf build build-sanitize build-bench build-windows build-web
 
 # Further targets; each script does its own set-up.
-.PHONY: dist bench test-sanitize install package test-debian format-check tidy reuse-lint
+.PHONY: dist bench test-sanitize install package release test-debian format-check tidy reuse-lint
 dist:
 	@tools/dist.sh
 
@@ -72,6 +74,9 @@ install: build
 
 package:
 	@tools/package.sh
+
+release:
+	@tools/release.sh
 
 test-debian:
 	@tools/test-debian.sh

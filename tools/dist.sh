@@ -25,6 +25,7 @@
 #    build from it, the unit tests running in the package build as they do on
 #    a build daemon, and lintian finds no error and no warning in either
 #    (as root, it checks a copy as the unprivileged user nobody).
+# The tarball that passed is recorded for the release (tools/tested.sh).
 #
 # Usage: tools/dist.sh [--check]
 set -euo pipefail
@@ -132,3 +133,4 @@ fi
 (cd "$lintian_dir" && HOME=$lintian_dir TMPDIR=$lintian_dir "${as_nobody[@]}" \
   lintian --fail-on error,warning "$changes")
 echo "dist: lintian: no error, no warning in the source package and the binary one"
+tools/tested.sh dist build "$top.tar.xz"

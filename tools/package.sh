@@ -11,7 +11,8 @@
 #
 # The package build runs the unit tests, headless, as a build daemon does;
 # the desktop tests are autopkgtest's (tools/autopkgtest.sh) and make test's.
-# DEB_BUILD_OPTIONS=nocheck leaves the unit tests out too.
+# DEB_BUILD_OPTIONS=nocheck leaves the unit tests out too. What passed with
+# its unit tests is recorded for the release (tools/tested.sh).
 # Settings: SITE_ADDRESS as for make build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -88,3 +89,11 @@ if [ "${#missing[@]}" -gt 0 ]; then
   exit 1
 fi
 echo "package: hardening-check: PIE, stack protector, fortify, read-only relocations, immediate binding"
+# Built without its unit tests, the package is not one that a release takes.
+case " ${DEB_BUILD_OPTIONS:-} " in
+  *" nocheck "*) ;;
+  *)
+    debs=("$out"/*.deb)
+    tools/tested.sh package "$out" "${debs[@]##*/}"
+    ;;
+esac

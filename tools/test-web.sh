@@ -8,6 +8,8 @@
 #   display of its own, has the window's title, shows both drawing areas as
 #   the Linux program does after the same presses, and its link opens a new
 #   tab (e2e_port).
+# The files of build/web/ that passed are recorded for the release
+# (tools/tested.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/port-build.sh web
@@ -22,3 +24,4 @@ for browser in chromium firefox; do
   QT_QPA_PLATFORM=offscreen E2E_BROWSER=$browser E2E_PORT="web:$PWD/build/web" build/tests/e2e/e2e_port
 done
 echo "test-web: passed (the core's tests under node, the page in Chromium and Firefox)"
+tools/tested.sh web build/web

@@ -11,7 +11,8 @@
 #   both drawing areas as the Linux program does after the same presses,
 #   and its link asks the desktop to open the site's page (e2e_port);
 # - the uninstaller removes all that the installer made.
-# Each wine prefix is new, in build-windows/.
+# Each wine prefix is new, in build-windows/. The files of build/windows/
+# that passed are recorded for the release (tools/tested.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/port-build.sh windows
@@ -57,3 +58,4 @@ if [ -n "$left" ] || installed; then
   exit 1
 fi
 echo "test-windows: passed (the tests under wine, the installer, the installed program, the uninstaller)"
+tools/tested.sh windows build/windows
