@@ -24,7 +24,6 @@ namespace {
 
 constexpr double StartTimeout = 20.0;
 constexpr int ToolTimeoutMs = 20000;
-constexpr int LogLinesReported = 40;
 // weston's output, and the name of its socket.
 constexpr QSize WestonSize(1200, 800);
 const char WestonSocket[] = "wayland-weston";
@@ -46,33 +45,6 @@ constexpr char SwayConfig[] = "xwayland disable\n"
                               "default_floating_border none\n"
                               "focus_follows_mouse no\n";
 
-const char *const ForeignVariables[] = {"DISPLAY",
-                                        "XDG_CURRENT_DESKTOP",
-                                        "XDG_SESSION_DESKTOP",
-                                        "XDG_SESSION_TYPE",
-                                        "DESKTOP_SESSION",
-                                        "GNOME_DESKTOP_SESSION_ID",
-                                        "KDE_FULL_SESSION",
-                                        "KDE_SESSION_VERSION",
-                                        "DBUS_SESSION_BUS_ADDRESS",
-                                        "WAYLAND_DISPLAY",
-                                        "QT_QPA_PLATFORMTHEME",
-                                        "QT_STYLE_OVERRIDE",
-                                        "QT_SCALE_FACTOR",
-                                        "QT_SCREEN_SCALE_FACTORS",
-                                        "QT_ENABLE_HIGHDPI_SCALING",
-                                        "QT_AUTO_SCREEN_SCALE_FACTOR",
-                                        "QT_WAYLAND_DISABLE_WINDOWDECORATION",
-                                        "QT_WAYLAND_DECORATION",
-                                        "QT_WAYLAND_SHELL_INTEGRATION",
-                                        "DEFAULT_BROWSER",
-                                        "BROWSER",
-                                        "SESSION_MANAGER",
-                                        "XAUTHORITY",
-                                        "XDG_ACTIVATION_TOKEN",
-                                        "SWAYSOCK",
-                                        "I3SOCK"};
-
 // The smallest number of layout pixels that is a whole number of screen
 // pixels at `scale`.
 int wholeStep(double scale)
@@ -85,14 +57,12 @@ int wholeStep(double scale)
 
 } // namespace
 
-Compositor::Compositor() : m_folder(QDir::tempPath() + QStringLiteral("/mandel-wayland-XXXXXX")) {}
+Compositor::Compositor() : DesktopSession("mandel-wayland-XXXXXX") {}
 
 Compositor::~Compositor()
 {
     m_weston.reset();
     m_sway.reset();
-    if (m_reportLogs)
-        printLogs();
 }
 
 // The compositors run as the driver's user, or as an unprivileged one when
@@ -121,30 +91,18 @@ bool Compositor::asCompositorUser(xdriver::Launch &launch, const QString &runtim
 bool Compositor::start(const CompositorOptions &options)
 {
     m_options = options;
-    if (!m_folder.isValid()) {
-        m_problem = QStringLiteral("cannot make a temporary folder: %1").arg(m_folder.errorString());
-        return false;
-    }
+    // The compositor's user reads the folder and runs the opener.
     const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     const QFile::Permissions seen =
         own | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-    QDir folder(m_folder.path());
+    if (!makeFolders(OpenerScript, seen))
+        return false;
     const QString compositorRuntime = path(QStringLiteral("compositor"));
-    if (!QFile::setPermissions(m_folder.path(), seen) || !folder.mkpath(QStringLiteral("bin")) ||
-        !folder.mkpath(QStringLiteral("home/.config")) || !folder.mkpath(QStringLiteral("runtime")) ||
-        !folder.mkpath(QStringLiteral("compositor")) ||
-        !QFile::setPermissions(path(QStringLiteral("runtime")), own) ||
+    if (!QDir(folder()).mkpath(QStringLiteral("compositor")) ||
         !QFile::setPermissions(compositorRuntime, own)) {
-        m_problem = QStringLiteral("cannot make the desktop's folders in %1").arg(m_folder.path());
+        m_problem = QStringLiteral("cannot make %1").arg(compositorRuntime);
         return false;
     }
-    QFile opener(path(QStringLiteral("bin/xdg-open")));
-    if (!opener.open(QIODevice::WriteOnly) || opener.write(OpenerScript) < 0 ||
-        !opener.setPermissions(seen)) {
-        m_problem = QStringLiteral("cannot write %1").arg(opener.fileName());
-        return false;
-    }
-    opener.close();
     QFile config(path(QStringLiteral("sway.conf")));
     QByteArray configText = SwayConfig;
     configText += QStringLiteral("output HEADLESS-1 mode %1x%2 position 0 0 scale 1\n")
@@ -211,7 +169,7 @@ bool Compositor::start(const CompositorOptions &options)
 bool Compositor::startWeston()
 {
     const QString runtime = path(QStringLiteral("weston"));
-    if (!QDir(m_folder.path()).mkpath(QStringLiteral("weston")) ||
+    if (!QDir(folder()).mkpath(QStringLiteral("weston")) ||
         !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
         m_problem = QStringLiteral("cannot make %1").arg(runtime);
         return false;
@@ -383,55 +341,21 @@ void Compositor::setButton(bool down)
     m_pointer.sync();
 }
 
-QProcessEnvironment Compositor::programEnvironment() const
+void Compositor::addDisplay(QProcessEnvironment &env) const
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : ForeignVariables)
-        env.remove(QLatin1String(name));
     env.insert(QStringLiteral("WAYLAND_DISPLAY"), m_waylandSocket);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("home/.config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
-    env.insert(QStringLiteral("PATH"),
-               path(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-    env.insert(QStringLiteral("URL_OPENER_RECORD"), path(QStringLiteral("opened")));
-    return env;
-}
-
-QString Compositor::logFile(const QString &program) const
-{
-    return path(QFileInfo(program).fileName() + QStringLiteral(".log"));
 }
 
 QList<OpenRequest> Compositor::openRequests() const
 {
-    QFile file(path(QStringLiteral("opened")));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
     QList<OpenRequest> requests;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+    for (const QString &line : recordedLines(QStringLiteral("opened"))) {
         const QStringList fields = line.split(u'\t');
         const int count = fields.value(0).toInt();
         requests.append({fields.mid(1, count), fields.value(count + 1)});
     }
     return requests;
-}
-
-void Compositor::forgetOpened() { QFile::remove(path(QStringLiteral("opened"))); }
-
-void Compositor::printLogs() const
-{
-    const QDir folder(m_folder.path());
-    for (const QString &name : folder.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
-        QFile log(folder.filePath(name));
-        if (!log.open(QIODevice::ReadOnly) || log.size() == 0)
-            continue;
-        const QList<QByteArray> lines = log.readAll().split('\n');
-        std::fprintf(stderr, "--- %s (last lines)\n", qPrintable(name));
-        for (qsizetype i = std::max<qsizetype>(0, lines.size() - LogLinesReported); i < lines.size(); ++i)
-            std::fprintf(stderr, "%s\n", lines[i].constData());
-    }
 }
 
 } // namespace wldriver

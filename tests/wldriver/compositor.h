@@ -1,31 +1,28 @@
 // SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// A Wayland desktop of the driver's own: sway on its headless backend with
-// one output and software rendering, run as an unprivileged user when the
-// driver runs as root (as CI does; sway will not run as root), with a
-// private runtime directory for it; the driver's own pointer on its seat
-// (VirtualPointer); screenshots through grim; windows found, and closed as
-// the desktop closes them, through sway's IPC (swaymsg). Its folder also
-// holds what the programs started on it need: a home, a runtime directory of
-// their own, their logs, and, first on their PATH, a stand-in for the
-// desktop's URL opener (xdg-open) that records what it is asked to open and
-// the activation token it was handed. On request, weston runs as a window
-// of it: a compositor that draws no title bars, where Qt draws its own.
+// The Wayland kind of the drivers' desktops (xdriver/desktopsession.h): sway on its
+// headless backend with one output and software rendering, run as an
+// unprivileged user when the driver runs as root (as CI does; sway will not
+// run as root), with a private runtime directory for it; the driver's own
+// pointer on its seat (VirtualPointer); screenshots through grim; windows
+// found, and closed as the desktop closes them, through sway's IPC
+// (swaymsg). Its URL opener records each request and the activation token it
+// was handed. On request, weston runs as a window of it: a compositor that
+// draws no title bars, where Qt draws its own.
 //
 // The compositor dies with the driver (the parent-death signal survives the
-// change of user), and the folder is removed when the object goes, whether
-// the driver's checks passed or not.
+// change of user) and is ended when the object goes.
 #pragma once
 
 #include "virtualpointer.h"
+#include "xdriver/desktopsession.h"
 #include "xdriver/process.h"
 
 #include <QImage>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
 #include <QRect>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <optional>
@@ -46,18 +43,15 @@ struct OpenRequest {
     QString activationToken;
 };
 
-class Compositor
+class Compositor : public xdriver::DesktopSession
 {
 public:
     Compositor();
-    ~Compositor();
-    Compositor(const Compositor &) = delete;
-    Compositor &operator=(const Compositor &) = delete;
+    ~Compositor() override;
 
     // Starts sway and connects the pointer; false, with problem(), if
     // either fails.
     bool start(const CompositorOptions &options = {});
-    QString problem() const { return m_problem; }
 
     // Starts weston as a window of this desktop (its wayland backend, at
     // scale 1): a compositor that draws no title bars, as GNOME's does not,
@@ -96,24 +90,13 @@ public:
     void movePointer(QPoint screen);
     void setButton(bool down);
 
-    // The environment of a program on this desktop: ours without anything
-    // that names another display, desktop session or scale, so that Qt runs
-    // on this compositor natively and hands web addresses to xdg-open.
-    QProcessEnvironment programEnvironment() const;
-    QString logFile(const QString &program) const;
-
     QList<OpenRequest> openRequests() const;
-    void forgetOpened();
-
-    void reportLogsAtEnd() { m_reportLogs = true; }
 
 private:
-    QString path(const QString &name) const { return m_folder.filePath(name); }
+    void addDisplay(QProcessEnvironment &env) const override;
     std::optional<QJsonDocument> ipc(const QString &type, const QString &payload = {});
     bool asCompositorUser(xdriver::Launch &launch, const QString &runtime, QStringList command);
-    void printLogs() const;
 
-    QTemporaryDir m_folder;
     CompositorOptions m_options;
     std::unique_ptr<xdriver::Process> m_sway;
     std::unique_ptr<xdriver::Process> m_weston;
@@ -122,8 +105,6 @@ private:
     QString m_waylandSocket;
     QString m_ipcSocket;
     double m_scale = 1.0;
-    QString m_problem;
-    bool m_reportLogs = false;
 };
 
 } // namespace wldriver

@@ -4,10 +4,6 @@
 #include "waylandrun.h"
 
 #include "compositor.h"
-#include "xdriver/clock.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <cmath>
 
@@ -16,51 +12,14 @@ namespace wldriver {
 namespace {
 
 constexpr int WindowPollMs = 20;
-constexpr double KillGrace = 5.0;
 
 } // namespace
 
 WaylandRun::WaylandRun(Compositor &compositor, const QString &program)
-    : m_compositor(compositor), m_program(program)
+    : SessionRun(compositor, program, {}, WindowPollMs), m_compositor(compositor)
 {}
 
-WaylandRun::~WaylandRun()
-{
-    if (m_process && m_process->running())
-        m_process->stop(KillGrace);
-}
-
-qint64 WaylandRun::pid() const { return m_process ? m_process->pid() : 0; }
-
-bool WaylandRun::isRunning() { return m_process && m_process->running(); }
-
-bool WaylandRun::start(const QStringList &environment, double timeout)
-{
-    xdriver::Launch launch;
-    launch.program = m_program;
-    launch.environment = m_compositor.programEnvironment();
-    for (const QString &entry : environment) {
-        const qsizetype split = entry.indexOf(u'=');
-        launch.environment.insert(entry.left(split), entry.mid(split + 1));
-    }
-    launch.logFile = m_log = m_compositor.logFile(m_program);
-    m_logStart = QFileInfo(m_log).size();
-    m_process = std::make_unique<xdriver::Process>(launch);
-    if (!m_process->started()) {
-        m_problem = QStringLiteral("cannot start %1: %2").arg(m_program, m_process->problem());
-        return false;
-    }
-    const bool shown =
-        xdriver::waitUntil([this] { return !isRunning() || m_compositor.clientRectOf(pid()).has_value(); },
-                           timeout, WindowPollMs);
-    if (!shown || !isRunning()) {
-        m_problem = isRunning() ? QStringLiteral("no shown window within %1 s").arg(timeout)
-                                : QStringLiteral("the program ended before showing its window: %1")
-                                      .arg(QString::fromLocal8Bit(printed()));
-        return false;
-    }
-    return true;
-}
+bool WaylandRun::findWindow() { return isRunning() && m_compositor.clientRectOf(pid()).has_value(); }
 
 QRect WaylandRun::clientRect() { return m_compositor.clientRectOf(pid()).value_or(QRect()); }
 
@@ -102,20 +61,6 @@ void WaylandRun::click(QPoint at)
     release();
 }
 
-xdriver::ExitResult WaylandRun::close(double timeout)
-{
-    if (!m_process)
-        return {};
-    m_compositor.askToClose(pid());
-    return m_process->waitForExit(timeout);
-}
-
-QByteArray WaylandRun::printed() const
-{
-    QFile file(m_log);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(m_logStart))
-        return {};
-    return file.readAll();
-}
+void WaylandRun::askToClose() { m_compositor.askToClose(pid()); }
 
 } // namespace wldriver

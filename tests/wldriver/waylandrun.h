@@ -1,39 +1,28 @@
 // SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// One run of a program on the driver's compositor: started as a user would
-// start it on a Wayland desktop, its window found by its process id, seen
-// and driven in the screen pixels of its client area (at scale 2 twice as
-// many as its own), and ended by a close request.
+// One run of a program on the driver's compositor (the Wayland kind of
+// xdriver/sessionrun.h): its window found by its process id, seen and driven
+// in the screen pixels of its client area (at scale 2 twice as many as its
+// own).
 #pragma once
 
-#include "xdriver/process.h"
+#include "xdriver/sessionrun.h"
 
 #include <QImage>
 #include <QRect>
 #include <QStringList>
 
-#include <memory>
-
 namespace wldriver {
 
 class Compositor;
 
-class WaylandRun
+class WaylandRun : public xdriver::SessionRun
 {
 public:
     WaylandRun(Compositor &compositor, const QString &program);
-    ~WaylandRun();
-    WaylandRun(const WaylandRun &) = delete;
-    WaylandRun &operator=(const WaylandRun &) = delete;
 
-    // Starts the program with `environment` ("NAME=value") added to the
-    // desktop's and waits until its window is shown, or the program ends,
-    // or `timeout` seconds have passed.
-    bool start(const QStringList &environment = {}, double timeout = 30.0);
-    QString problem() const { return m_problem; }
-    qint64 pid() const;
-    bool isRunning();
+    bool findWindow() override;
 
     // The client area in the layout's pixels, and on the screen.
     QRect clientRect();
@@ -48,17 +37,10 @@ public:
     void release();
     void click(QPoint at);
 
-    // Asks the program to close as the desktop would and waits for it to end.
-    xdriver::ExitResult close(double timeout);
-    QByteArray printed() const;
-
 private:
+    void askToClose() override;
+
     Compositor &m_compositor;
-    QString m_program;
-    std::unique_ptr<xdriver::Process> m_process;
-    QString m_log;
-    qint64 m_logStart = 0;
-    QString m_problem;
 };
 
 } // namespace wldriver

@@ -15,7 +15,6 @@ namespace {
 
 constexpr double ServerStartTimeout = 20.0;
 constexpr double WindowManagerTimeout = 20.0;
-constexpr int LogLinesReported = 40;
 
 // One line per request: the arguments, separated by tabs; and beside it,
 // one line per request of where the opener's standard input, output and
@@ -29,53 +28,21 @@ constexpr char OpenerScript[] =
     "printf '%s\\t%s\\t%s\\n' \"$in\" \"$out\" \"$err\" >>\"$URL_OPENER_RECORD.streams\"\n"
     "printf '%s\\n' \"$line\" >>\"$URL_OPENER_RECORD\"\n";
 
-// What would tie a program to another display or desktop session, scale its
-// window, or choose how its pictures reach the X server.
-const char *const ForeignVariables[] = {"XDG_CURRENT_DESKTOP",       "XDG_SESSION_DESKTOP",
-                                        "DESKTOP_SESSION",           "GNOME_DESKTOP_SESSION_ID",
-                                        "KDE_FULL_SESSION",          "KDE_SESSION_VERSION",
-                                        "DBUS_SESSION_BUS_ADDRESS",  "WAYLAND_DISPLAY",
-                                        "QT_QPA_PLATFORMTHEME",      "QT_STYLE_OVERRIDE",
-                                        "QT_SCALE_FACTOR",           "QT_SCREEN_SCALE_FACTORS",
-                                        "QT_ENABLE_HIGHDPI_SCALING", "QT_AUTO_SCREEN_SCALE_FACTOR",
-                                        "DEFAULT_BROWSER",           "BROWSER",
-                                        "SESSION_MANAGER",           "XAUTHORITY",
-                                        "QT_XCB_NO_MITSHM"};
-
 } // namespace
 
-VirtualDisplay::VirtualDisplay() : m_folder(QDir::tempPath() + QStringLiteral("/mandel-desktop-XXXXXX")) {}
+VirtualDisplay::VirtualDisplay() : DesktopSession("mandel-desktop-XXXXXX") {}
 
 VirtualDisplay::~VirtualDisplay()
 {
     m_desktop.close();
     m_windowManager.reset();
     m_server.reset();
-    if (m_reportLogs)
-        printLogs();
 }
 
 bool VirtualDisplay::start(const DisplayOptions &options)
 {
-    if (!m_folder.isValid()) {
-        m_problem = QStringLiteral("cannot make a temporary folder: %1").arg(m_folder.errorString());
+    if (!makeFolders(OpenerScript, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return false;
-    }
-    QDir folder(m_folder.path());
-    const QString runtime = path(QStringLiteral("runtime"));
-    if (!folder.mkpath(QStringLiteral("bin")) || !folder.mkpath(QStringLiteral("home/.config")) ||
-        !folder.mkpath(QStringLiteral("runtime")) ||
-        !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
-        m_problem = QStringLiteral("cannot make the desktop's folders in %1").arg(m_folder.path());
-        return false;
-    }
-    QFile opener(path(QStringLiteral("bin/xdg-open")));
-    if (!opener.open(QIODevice::WriteOnly) || opener.write(OpenerScript) < 0 ||
-        !opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
-        m_problem = QStringLiteral("cannot write %1").arg(opener.fileName());
-        return false;
-    }
-    opener.close();
 
     // The server writes its display number to standard output once it
     // accepts clients.
@@ -136,59 +103,14 @@ bool VirtualDisplay::start(const DisplayOptions &options)
     return true;
 }
 
-QProcessEnvironment VirtualDisplay::programEnvironment() const
+void VirtualDisplay::addDisplay(QProcessEnvironment &env) const
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : ForeignVariables)
-        env.remove(QLatin1String(name));
     env.insert(QStringLiteral("DISPLAY"), m_name);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("home/.config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
-    env.insert(QStringLiteral("PATH"),
-               path(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
-    env.insert(QStringLiteral("URL_OPENER_RECORD"), path(QStringLiteral("opened")));
-    return env;
-}
-
-QString VirtualDisplay::logFile(const QString &program) const
-{
-    return path(QFileInfo(program).fileName() + QStringLiteral(".log"));
-}
-
-QStringList VirtualDisplay::recordedLines(const QString &name) const
-{
-    QFile file(path(name));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    lines.removeAll(QString());
-    return lines;
 }
 
 QStringList VirtualDisplay::openedAddresses() const { return recordedLines(QStringLiteral("opened")); }
 
 QStringList VirtualDisplay::openerStreams() const { return recordedLines(QStringLiteral("opened.streams")); }
-
-void VirtualDisplay::forgetOpened()
-{
-    QFile::remove(path(QStringLiteral("opened")));
-    QFile::remove(path(QStringLiteral("opened.streams")));
-}
-
-void VirtualDisplay::printLogs() const
-{
-    const QDir folder(m_folder.path());
-    for (const QString &name : folder.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
-        QFile log(folder.filePath(name));
-        if (!log.open(QIODevice::ReadOnly) || log.size() == 0)
-            continue;
-        const QList<QByteArray> lines = log.readAll().split('\n');
-        std::fprintf(stderr, "--- %s (last lines)\n", qPrintable(name));
-        for (qsizetype i = std::max<qsizetype>(0, lines.size() - LogLinesReported); i < lines.size(); ++i)
-            std::fprintf(stderr, "%s\n", lines[i].constData());
-    }
-}
 
 } // namespace xdriver
