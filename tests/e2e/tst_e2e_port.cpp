@@ -7,12 +7,14 @@
 //   E2E_PORT=web:FOLDER  the page in FOLDER, served on 127.0.0.1 by
 //                        python3's static server, in Chromium, or in
 //                        Firefox with E2E_BROWSER=firefox
-//   E2E_PORT=wine:EXE    the Windows program EXE under wine (WINEPREFIX)
+//   E2E_PORT=wine:EXE    the Windows program EXE, or the shortcut EXE.lnk,
+//                        under wine (WINEPREFIX)
 // The other program's window is found on the screen by the colour picture
 // it shows, wherever its frame or its page puts it. After a press, its walk
 // and a second press, both drawing areas must be the Linux program's; then
 // the link must open the site's page (in a new tab of the browser; through
-// the desktop's opener under wine). Run by make test-web and make test-windows.
+// the desktop's opener under wine). Run by make test-web and, under CTest,
+// by make test-windows.
 #include "tests/e2e/expected.h"
 #include "tests/e2e/testrun.h"
 
@@ -140,7 +142,11 @@ std::unique_ptr<Process> PortOnDesktop::startPort()
     launch.environment = m_display.programEnvironment();
     if (m_kind == QLatin1String("wine")) {
         launch.program = QStringLiteral("wine");
-        launch.arguments = {m_target};
+        // A shortcut is started as Explorer starts it.
+        launch.arguments = m_target.endsWith(QLatin1String(".lnk"))
+                               ? QStringList{QStringLiteral("start"), QStringLiteral("/wait"),
+                                             QStringLiteral("/unix"), m_target}
+                               : QStringList{m_target};
         launch.logFile = m_display.logFile(QStringLiteral("wine"));
         return std::make_unique<Process>(launch);
     }
