@@ -10,7 +10,7 @@
 #   promises INSTALLER ZIP      the table of promises of what it made
 #   e2e E2E_PORT_DRIVER         the program started through its Start-menu
 #                               shortcut, against the Linux program
-#   upgrade INSTALLER NSI       over an earlier version made from the same script
+#   upgrade INSTALLER NSI STAGE over an earlier version made from the same script
 #   running INSTALLER           neither upgrade nor uninstall while it runs
 #   uninstall                   through QuietUninstallString; then nothing is left
 set -euo pipefail
@@ -158,6 +158,60 @@ case ${1:-} in
     E2E_PORT="wine:$shortcut" "$2" || status=$?
     end_wine # the program too, should it outlive its display
     exit "$status"
+    ;;
+  upgrade)
+    installer=$2 nsi=$3 stage=$4
+    new_prefix
+    # An earlier version, whose program file differs from this one's.
+    earlier=$WINEPREFIX/../upgrade-earlier
+    rm -rf "$earlier"
+    cp -r "$stage" "$earlier"
+    printf 'earlier' >>"$earlier/mandelbrot-vorbel.exe"
+    makensis -V1 -INPUTCHARSET UTF8 -DVERSION=0.9.0 "-DSTAGE=$earlier" "-DOUTFILE=$earlier/setup.exe" "$nsi" >/dev/null
+    install "$earlier/setup.exe"
+    [ "$(value DisplayVersion)" = 0.9.0 ] || fail "the earlier version did not install"
+    install "$installer"
+    [ "$(value DisplayVersion)" = "$version" ] || fail "the upgrade left the version at $(value DisplayVersion)"
+    cmp -s "$exe" "$stage/mandelbrot-vorbel.exe" || fail "the upgrade left the earlier program in place"
+    (set -e; uninstall_entry; shortcut_names_program)
+    uninstall
+    [ ! -e "$folder" ] && ! installed || fail "after the upgrade, the uninstaller left the program"
+    end_wine
+    ;;
+  running)
+    # On a display of its own (xvfb-run): the program started, then the
+    # installer and the uninstaller, silently, give up; closed, both work.
+    installer=$2
+    new_prefix
+    install "$installer"
+    wine "$exe" </dev/null >/dev/null 2>&1 &
+    shown() { xwininfo -root -tree | grep -q '"Mandelbrot Vorbel - '; }
+    for _ in $(seq 120); do shown && break; sleep 0.5; done
+    shown || fail "the installed program shows no window"
+    before=$(sha256sum <"$exe")
+    status=0
+    install "$installer" || status=$?
+    [ "$status" = 2 ] || fail "installing over the running program ended with status $status, not 2"
+    # In place (_?=, unquoted, the last argument: as a batch file gives it),
+    # so that the status is the uninstaller's own.
+    windows_folder=$(wine winepath -w "$folder" 2>/dev/null | tr -d '\r')
+    printf '"%s\\uninstall.exe" /S _?=%s\r\nexit /b %%errorlevel%%\r\n' "$windows_folder" "$windows_folder" \
+      >"$WINEPREFIX/drive_c/uninstall-in-place.bat"
+    status=0
+    wine cmd /c 'C:\uninstall-in-place.bat' </dev/null >/dev/null 2>&1 || status=$?
+    rm -f "$WINEPREFIX/drive_c/uninstall-in-place.bat"
+    [ "$status" = 2 ] || fail "uninstalling the running program ended with status $status, not 2"
+    [ "$(sha256sum <"$exe")" = "$before" ] && installed && [ -f "$shortcut" ] ||
+      fail "the running program was changed or removed"
+    shown || fail "the running program was ended"
+    wine taskkill /im mandelbrot-vorbel.exe </dev/null >/dev/null 2>&1 || true
+    for _ in $(seq 60); do shown || break; sleep 0.5; done
+    ! shown || fail "the program did not close when asked to"
+    wait
+    install "$installer" || fail "installing over the closed program failed"
+    uninstall
+    [ ! -e "$folder" ] && ! installed || fail "the uninstaller left the closed program"
+    end_wine
     ;;
   uninstall)
     uninstall
