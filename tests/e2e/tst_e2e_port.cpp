@@ -7,12 +7,14 @@
 //   E2E_PORT=web:FOLDER  the page in FOLDER, served on 127.0.0.1 by
 //                        python3's static server, in Chromium, or in
 //                        Firefox with E2E_BROWSER=firefox
-//   E2E_PORT=wine:EXE    the Windows program EXE under wine (WINEPREFIX)
+//   E2E_PORT=wine:EXE    the Windows program EXE, or the shortcut EXE.lnk,
+//                        under wine (WINEPREFIX)
 // The other program's window is found on the screen by the colour picture
 // it shows, wherever its frame or its page puts it. After a press, its walk
 // and a second press, both drawing areas must be the Linux program's; then
 // the link must open the site's page (in a new tab of the browser; through
-// the desktop's opener under wine). Run by make test-web and make test-windows.
+// the desktop's opener under wine). Run by make test-web and, under CTest,
+// by make test-windows.
 #include "tests/e2e/expected.h"
 #include "tests/e2e/testrun.h"
 
@@ -45,12 +47,13 @@ constexpr QPoint SecondPress(236, 145);
 constexpr QRect Landmark(196, 112, 40, 40);
 
 struct Seen {
-    QImage left, right;
+    QImage left, right, text; // the two drawing areas, the help text's block
 };
 
 // The client area's origin on the screen of a window that shows the colour
-// picture, if one does, other than at `elsewhere`.
-std::optional<QPoint> findClient(Desktop &desktop, std::optional<QPoint> elsewhere = std::nullopt)
+// picture, if one does, other than at `elsewhere` (where the screen's root
+// may still show a closed window's pixels).
+std::optional<QPoint> findClient(Desktop &desktop, const QList<QPoint> &elsewhere = {})
 {
     const QImage screen = desktop.grab(QRect(QPoint(0, 0), desktop.screenSize()));
     const QImage patch = colourPicture().copy(Landmark).convertToFormat(screen.format());
@@ -60,7 +63,7 @@ std::optional<QPoint> findClient(Desktop &desktop, std::optional<QPoint> elsewhe
             if (screen.pixel(x, y) != first)
                 continue;
             const QPoint client = QPoint(x, y) - Landmark.topLeft() - Picture1Area.topLeft();
-            if (client != elsewhere &&
+            if (!elsewhere.contains(client) &&
                 countDifferences(screen.copy(x, y, patch.width(), patch.height()), patch) == 0)
                 return client;
         }
@@ -81,7 +84,7 @@ private:
     QImage grab(QPoint client, const QRect &area) { return desktop().grab(area.translated(client)); }
     void click(QPoint at);
     Seen walkTwice(QPoint client);
-    std::unique_ptr<Process> startPort();
+    std::unique_ptr<Process> startPort(const QStringList &arguments = {});
 
     VirtualDisplay m_display;
     QTemporaryDir m_profile;
@@ -131,16 +134,21 @@ Seen PortOnDesktop::walkTwice(QPoint client)
             return {};
     }
     QTest::qWait(static_cast<int>(SettleSeconds * 1000));
-    return {grab(client, Picture1Area), grab(client, Picture2Area)};
+    return {grab(client, Picture1Area), grab(client, Picture2Area), grab(client, Label2Rect)};
 }
 
-std::unique_ptr<Process> PortOnDesktop::startPort()
+std::unique_ptr<Process> PortOnDesktop::startPort(const QStringList &arguments)
 {
     Launch launch;
     launch.environment = m_display.programEnvironment();
     if (m_kind == QLatin1String("wine")) {
         launch.program = QStringLiteral("wine");
-        launch.arguments = {m_target};
+        // A shortcut is started as Explorer starts it.
+        launch.arguments = m_target.endsWith(QLatin1String(".lnk"))
+                               ? QStringList{QStringLiteral("start"), QStringLiteral("/wait"),
+                                             QStringLiteral("/unix"), m_target}
+                               : QStringList{m_target};
+        launch.arguments += arguments;
         launch.logFile = m_display.logFile(QStringLiteral("wine"));
         return std::make_unique<Process>(launch);
     }
@@ -217,7 +225,7 @@ void PortOnDesktop::sameAsLinux()
     std::unique_ptr<Process> port = startPort();
     QVERIFY2(port && port->started(), "the other program could not be started");
     std::optional<QPoint> client;
-    QVERIFY2(waitUntil([&] { return (client = findClient(desktop(), linuxClient)).has_value(); },
+    QVERIFY2(waitUntil([&] { return (client = findClient(desktop(), {linuxClient})).has_value(); },
                        StartTimeout, 250),
              "the other program's window shows no colour picture");
     if (countDifferences(grab(*client, Picture2Area), greyPicture()) != 0) {
@@ -266,6 +274,32 @@ void PortOnDesktop::sameAsLinux()
     port->stop();
     if (m_server)
         m_server->stop();
+
+    // Under wine, its texts are drawn by FreeType, as on Linux: the help
+    // text's block is the one that the program draws when told so on its
+    // command line, in a window placed away from where the first one was.
+    // (Hinting differs from the Linux program's, so the Linux window is no
+    // reference for it.)
+    if (m_kind == QLatin1String("wine")) {
+        const QPoint first = *client;
+        port.reset();
+        std::unique_ptr<Process> told =
+            startPort({QStringLiteral("-platform"), QStringLiteral("windows:fontengine=freetype"),
+                       QStringLiteral("-qwindowgeometry"),
+                       QStringLiteral("+%1+%2").arg(first.x() + 97).arg(first.y() + 41)});
+        QVERIFY2(told && told->started(), "the other program could not be started again");
+        QVERIFY2(waitUntil(
+                     [&] {
+                         return (client = findClient(desktop(), {linuxClient, first})).has_value();
+                     },
+                     StartTimeout, 250),
+                 "the other program, started again, shows no colour picture");
+        QTest::qWait(static_cast<int>(SettleSeconds * 1000));
+        const QImage freetype = grab(*client, Label2Rect);
+        told->stop();
+        QVERIFY2(countDifferences(seen.text, freetype) == 0,
+                 qPrintable(describeDifferences(seen.text, freetype, Label2Rect.topLeft())));
+    }
 }
 
 } // namespace
