@@ -13,7 +13,9 @@
 #include <QAccessible>
 #include <QDesktopServices>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -240,6 +242,10 @@ private slots:
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        // Qt's offscreen platform has no browser to offer, and says so once.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("QPlatformServices::openUrl")));
         moveTo(onLink());
         const QRect before = form->lblSito->geometry();
         clickLink();

@@ -16,15 +16,18 @@
 #
 # With --check it then proves the tarball, each in a folder of its own under
 # build/dist-check/:
-#  - unpacked alone, it configures, builds and passes every test with plain
-#    CMake (cmake -B, cmake --build, ctest), without the presets or the
-#    Makefile (tools/newcomer.sh dist also types make run and make test
-#    there, in a fresh root);
+#  - unpacked alone, it configures and builds with plain CMake (cmake -B,
+#    cmake --build), without the presets or the Makefile, and passes every
+#    test but the end-to-end ones, which make test runs from the clone
+#    (tools/newcomer.sh dist types make run and make test there, in a fresh
+#    root, end-to-end tests included);
 #  - with this commit's debian/ added, the Debian source package (format
 #    3.0 (quilt), the tarball as its .orig.tar.xz) and the binary package
-#    build from it, the unit tests running in the package build as they do on
-#    a build daemon, and lintian finds no error and no warning in either
-#    (as root, it checks a copy as the unprivileged user nobody).
+#    build from it, with compiler warnings as errors under CI, the unit
+#    tests running in the package build as they do on a build daemon;
+#    lintian finds no error and no warning in either, and hardening-check
+#    the five protections (tools/deb-check.sh). make package checks the
+#    same of a package built from the clone.
 # The tarball that passed is recorded for the release (tools/tested.sh).
 #
 # Usage: tools/dist.sh [--check]
@@ -104,8 +107,9 @@ step "$work/alone.log" bash -c '
   cd "$1"
   cmake -S "$2" -B build -G Ninja
   cmake --build build -j "$3"
-  ctest --test-dir build -j "$3" --output-on-failure' _ "$work/alone" "$top" "$jobs"
-echo "dist: the tarball alone configures, builds and passes ctest ($(grep -E '^[0-9]+% tests passed' "$work/alone.log"))"
+  ctest --test-dir build -j "$3" --output-on-failure --label-exclude e2e' _ "$work/alone" "$top" "$jobs"
+echo "dist: the tarball alone configures, builds and passes ctest, all but the end-to-end tests" \
+  "($(grep -E '^[0-9]+% tests passed' "$work/alone.log"))"
 
 # The Debian version's upstream part names the .orig.tar.xz; the changelog
 # test of the suite has checked that it is one of this version.
@@ -116,21 +120,13 @@ cp "$tarball" "$work/package/${name}_$upstream.orig.tar.xz"
 tar --extract --xz --file="$tarball" --directory="$work/package"
 rm -rf "$work/package/$top/debian"
 git archive --format=tar HEAD debian | tar --extract --file=- --directory="$work/package/$top"
+# Under CI compiler warnings are errors here too, as in tools/package.sh.
+if [ -n "${CI:-}" ]; then
+  export DEB_CXXFLAGS_APPEND="${DEB_CXXFLAGS_APPEND:+$DEB_CXXFLAGS_APPEND }-Werror"
+fi
 step "$work/package.log" bash -c 'cd "$1" && dpkg-buildpackage -us -uc' _ "$work/package/$top"
 echo "dist: the Debian package builds from it, unit tests included:" \
   "$(cd "$work/package" && ls ./*.dsc ./*.deb | sed 's|^\./||' | tr '\n' ' ')"
 
-changes=$(cd "$work/package" && ls ./*.changes)
-lintian_dir=$(mktemp -d)
-trap 'rm -rf "$lintian_dir"' EXIT
-find "$work/package" -maxdepth 1 -type f -exec cp -t "$lintian_dir" {} +
-if [ "$(id -u)" -eq 0 ]; then
-  chown -R nobody:nogroup "$lintian_dir"
-  as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-else
-  as_nobody=()
-fi
-(cd "$lintian_dir" && HOME=$lintian_dir TMPDIR=$lintian_dir "${as_nobody[@]}" \
-  lintian --fail-on error,warning "$changes")
-echo "dist: lintian: no error, no warning in the source package and the binary one"
+tools/deb-check.sh dist "$(ls "$work"/package/*.changes)"
 tools/tested.sh dist build "$top.tar.xz"

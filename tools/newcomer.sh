@@ -21,7 +21,7 @@
 #            asks for the password, which the check types in
 #   dist     `make dist`, then, in the unpacked tarball, as a new user who
 #            has the tarball alone: the checks run and test, and plain CMake
-#            and CTest
+#            and CTest (all but the end-to-end tests, which make test ran)
 #   check    `make format-check tidy reuse-lint`
 #   release  the set-up of `make test-debian` (debootstrap and Debian's
 #            keys), and debootstrap then at hand
@@ -148,8 +148,9 @@ check_sudo() {
   local user=newcomer password home
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends sudo >"$work/sudo-install.log" 2>&1 ||
     { cat "$work/sudo-install.log" >&2; fail "sudo: sudo could not be installed"; }
-  # A desktop's machine knows its own name; sudo looks it up.
-  grep -q -w -F "$(hostname)" /etc/hosts || printf '127.0.1.1\t%s\n' "$(hostname)" >>/etc/hosts
+  # A desktop's machine knows its own name; sudo looks it up. A minimal root
+  # may have no /etc/hosts at all.
+  grep -s -q -w -F "$(hostname)" /etc/hosts || printf '127.0.1.1\t%s\n' "$(hostname)" >>/etc/hosts
   password=$(head -c 12 /dev/urandom | base64 | tr -d '/+=')
   useradd --create-home --shell /bin/bash --groups sudo "$user"
   printf '%s:%s\n' "$user" "$password" | chpasswd
@@ -198,10 +199,12 @@ check_dist() {
   [ ! -e "$top/.git" ] || fail "dist: the tarball holds .git"
   echo "newcomer: dist: unpacked $tarball in $top; its own checks run and test follow"
   "$top/tools/newcomer.sh" run test
+  # The end-to-end tests of this tarball have just passed under make test;
+  # plain CMake builds them too, and CTest runs every other test.
   (cd "$top" && cmake -B plain -G Ninja >"$work/plain.log" 2>&1 && cmake --build plain >>"$work/plain.log" 2>&1 &&
-    ctest --test-dir plain -j "$(nproc)" >>"$work/plain.log" 2>&1) ||
+    ctest --test-dir plain -j "$(nproc)" --label-exclude e2e >>"$work/plain.log" 2>&1) ||
     { tail -n 60 "$work/plain.log" >&2; fail "dist: plain CMake and CTest failed in the unpacked tarball"; }
-  echo "newcomer: dist: in the unpacked tarball, plain CMake built and CTest passed ($(grep -E '^[0-9]+% tests passed' "$work/plain.log"))"
+  echo "newcomer: dist: in the unpacked tarball, plain CMake built everything and CTest passed all but the end-to-end tests ($(grep -E '^[0-9]+% tests passed' "$work/plain.log"))"
 }
 
 for check in "$@"; do
@@ -217,7 +220,13 @@ for check in "$@"; do
       ended
       check_setup_words "$check"
       ;;
-    sudo) check_sudo ;;
+    sudo)
+      # Its own steps, which pass, print nothing on standard error (what the
+      # set-up says is its output, in the terminal).
+      check_sudo 2> >(tee "$work/sudo.err" >&2)
+      wait "$!"
+      [ ! -s "$work/sudo.err" ] || fail "sudo: a passing check printed the lines above on standard error"
+      ;;
     dist) check_dist ;;
     check)
       command="make format-check tidy reuse-lint"

@@ -4,10 +4,10 @@
 
 # Builds the Debian package with debhelper (dpkg-buildpackage -us -uc -b) in
 # a copy of the sources under build/package/, so that nothing is written
-# beside the clone, then checks it: lintian must report no error and no
-# warning, and hardening-check must find the five protections that
-# debian/rules asks for. The package lands in build/package/; what passed is
-# printed.
+# beside the clone, then checks it (tools/deb-check.sh): lintian must report
+# no error and no warning, and hardening-check must find the five
+# protections that debian/rules asks for. The package lands in
+# build/package/; what passed is printed.
 #
 # The package build runs the unit tests, headless, as a build daemon does;
 # the desktop tests are autopkgtest's (tools/autopkgtest.sh) and make test's.
@@ -52,43 +52,8 @@ fi
 deb=$(ls "$out/${name}_${version}_"*.deb)
 echo "package: built $deb"
 
-# lintian warns against running as root, and rightly: it unpacks what it
-# checks. As root it checks a copy of the package's files as the
-# unprivileged user nobody.
 changes=$(ls "$out/${name}_${version}_"*.changes)
-if [ "$(id -u)" -eq 0 ]; then
-  lintian_dir=$(mktemp -d)
-  trap 'rm -rf "$lintian_dir"' EXIT
-  find "$out" -maxdepth 1 -type f -exec cp -t "$lintian_dir" {} +
-  chown -R nobody:nogroup "$lintian_dir"
-  (cd "$lintian_dir" &&
-    HOME=$lintian_dir TMPDIR=$lintian_dir setpriv --reuid=nobody --regid=nogroup --clear-groups \
-      lintian --fail-on error,warning "$(basename "$changes")")
-  echo "package: lintian (as nobody): no error, no warning"
-else
-  lintian --fail-on error,warning "$changes"
-  echo "package: lintian: no error, no warning"
-fi
-
-# The protections that debian/rules asks for, each of which hardening-check
-# must report as present. Newer versions check more (control-flow and branch
-# protection, which the compiler flags of Debian 12 do not give); those
-# lines, and the exit status that they set, are not this package's promise.
-rm -rf "$out/unpacked"
-dpkg-deb --extract "$deb" "$out/unpacked"
-program=$out/unpacked/usr/bin/$name
-report=$(hardening-check "$program" 2>&1) || true
-missing=()
-for protection in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
-  "Read-only relocations" "Immediate binding"; do
-  grep -q -x -E "[[:space:]]*$protection: yes( .*)?" <<<"$report" || missing+=("$protection")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "$report" >&2
-  printf 'package: hardening-check does not find: %s\n' "${missing[@]}" >&2
-  exit 1
-fi
-echo "package: hardening-check: PIE, stack protector, fortify, read-only relocations, immediate binding"
+tools/deb-check.sh package "$changes"
 # Built without its unit tests, the package is not one that a release takes.
 case " ${DEB_BUILD_OPTIONS:-} " in
   *" nocheck "*) ;;

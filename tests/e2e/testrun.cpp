@@ -33,9 +33,11 @@ bool startDesktop(VirtualDisplay &display, const DisplayOptions &options)
     return display.start(options);
 }
 
+QString testedProgram() { return qEnvironmentVariable("E2E_PROGRAM", QStringLiteral(PROGRAM_PATH)); }
+
 std::unique_ptr<ProgramRun> programOn(VirtualDisplay &display)
 {
-    return std::make_unique<ProgramRun>(display, QStringLiteral(PROGRAM_PATH));
+    return std::make_unique<ProgramRun>(display, testedProgram());
 }
 
 QString saveScreenshot(ProgramRun &program, const QString &name)
@@ -60,7 +62,8 @@ void endProgram(VirtualDisplay &display, std::unique_ptr<ProgramRun> &program,
                       *program, QStringLiteral("%1-%2").arg(QLatin1String(QTest::currentTestFunction()),
                                                             QLatin1String(QTest::currentDataTag())))));
     }
-    display.desktop().releaseAll();
+    if (display.desktop().isOpen()) // not when the desktop did not start
+        display.desktop().releaseAll();
     const std::unique_ptr<ProgramRun> run = std::move(program);
     if (!run)
         return;

@@ -10,7 +10,20 @@
 #include "xdriver/programrun.h"
 #include "xdriver/virtualdisplay.h"
 
+#include <QTest>
+
 #include <memory>
+
+// Calls a helper function that checks with QtTest and leaves the test
+// function when one of its checks failed, as a check in the test function
+// itself leaves it: QVERIFY in a helper leaves only the helper, and the test
+// would go on with what the helper did not make (a program never started).
+#define E2E_CHECKED(call)                                                                                    \
+    do {                                                                                                     \
+        call;                                                                                                \
+        if (QTest::currentTestFailed())                                                                      \
+            return;                                                                                          \
+    } while (false)
 
 namespace e2e {
 
@@ -26,6 +39,11 @@ QString pageAddress();
 // Starts the display with its window manager, after removing the
 // screenshots an earlier failed run of this driver left.
 bool startDesktop(VirtualDisplay &display, const DisplayOptions &options = {});
+
+// The program under test: the one this build was configured for, or, where
+// E2E_PROGRAM is set, that one (the suite's own check of what a failed start
+// does names a program that cannot start).
+QString testedProgram();
 
 // A run of the program under test on `display`, not yet started.
 std::unique_ptr<ProgramRun> programOn(VirtualDisplay &display);

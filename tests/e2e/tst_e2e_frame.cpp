@@ -123,7 +123,7 @@ void WindowFrame::maximize()
     QFETCH(WindowManager, manager);
     QFETCH(bool, offered);
     QFETCH(int, buttons);
-    startOn(manager);
+    E2E_CHECKED(startOn(manager));
     Desktop &desktop = m_display->desktop();
     const XWindow window = m_program->window();
     const QRect normal = m_program->clientRect();
@@ -181,7 +181,7 @@ void WindowFrame::smallestSize_data()
 void WindowFrame::smallestSize()
 {
     QFETCH(WindowManager, manager);
-    startOn(manager);
+    E2E_CHECKED(startOn(manager));
     Desktop &desktop = m_display->desktop();
     const XWindow window = m_program->window();
     QCOMPARE(desktop.minimumSize(window).value_or(QSize()), ClientSize);

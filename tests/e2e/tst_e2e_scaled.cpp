@@ -118,7 +118,7 @@ bool ScaledDisplay::clickAndWait(QPoint screenPress, const WalkOutcome &outcome)
 
 void ScaledDisplay::clientArea()
 {
-    start(WalkScale);
+    E2E_CHECKED(start(WalkScale));
     const QSize size = m_program->clientRect().size();
     QVERIFY2(std::abs(size.width() - ClientSize.width() * m_scale) <= 1.0 &&
                  std::abs(size.height() - ClientSize.height() * m_scale) <= 1.0,
@@ -150,7 +150,7 @@ void ScaledDisplay::walk()
     QFETCH(QPoint, screenPress);
     QFETCH(int, steps);
     QFETCH(QRgb, colour);
-    start(WalkScale);
+    E2E_CHECKED(start(WalkScale));
 
     const WalkOutcome outcome = outcomeAt(screenPress);
     QCOMPARE(outcome.steps, steps);
@@ -224,7 +224,7 @@ void ScaledDisplay::outermostPixels()
     QFETCH(double, scale);
     QFETCH(bool, right);
     QFETCH(bool, bottom);
-    start(scale);
+    E2E_CHECKED(start(scale));
 
     const auto [left, rightmost] = screenSpan(Picture1Area.left(), Picture1Area.width(), scale);
     const auto [top, lowest] = screenSpan(Picture1Area.top(), Picture1Area.height(), scale);
@@ -249,7 +249,7 @@ void ScaledDisplay::drawnWhole()
     QFETCH(double, scale);
     const double shown =
         mandel::drawableScaleFactor(QByteArray::number(scale), QLibraryInfo::version()).value_or(scale);
-    start(scale, shown);
+    E2E_CHECKED(start(scale, shown));
     if (shown != scale) {
         m_expectedOutput = QStringLiteral("mandelbrot-vorbel: Qt %1 cannot draw a window scaled below 1: "
                                           "QT_SCALE_FACTOR=%2 is taken as 1\n")

@@ -148,7 +148,7 @@ void WaylandDesktop::start(double scale, Placement where)
 {
     if (m_compositor.scale() != scale)
         QVERIFY2(m_compositor.setScale(scale), "sway did not take the scale");
-    m_program = std::make_unique<WaylandRun>(m_compositor, QStringLiteral(PROGRAM_PATH));
+    m_program = std::make_unique<WaylandRun>(m_compositor, testedProgram());
     QVERIFY2(m_program->start({}, StartTimeout), qPrintable(m_program->problem()));
     QCOMPARE(m_program->clientRect().size(), ClientSize);
     if (where == Placement::Fixed) {
@@ -237,7 +237,7 @@ QImage WaylandDesktop::onX11(const std::vector<QPoint> &presses, QRgb swatch)
 // the same pictures, texts in the same fonts, the same colours.
 void WaylandDesktop::clientAreaAsOnX11()
 {
-    start();
+    E2E_CHECKED(start());
     m_compositor.movePointer(OffTheWindow); // sway draws the pointer into what grim sees
     const QImage wayland = settled([this] { return m_program->grabClient(); });
     const QImage x11 = onX11({}, Black);
@@ -250,7 +250,7 @@ void WaylandDesktop::clientAreaAsOnX11()
 // drawn, the sight and the mark end as the rules say and as on X11.
 void WaylandDesktop::walkAsOnX11()
 {
-    start();
+    E2E_CHECKED(start());
     const QPoint canvas(179, 105);
     const WalkOutcome outcome = walkFrom(canvas);
     QCOMPARE(outcome.steps, 8);
@@ -280,7 +280,7 @@ void WaylandDesktop::linkLightsOnEntering_data()
 void WaylandDesktop::linkLightsOnEntering()
 {
     QFETCH(QPoint, from);
-    start();
+    E2E_CHECKED(start());
     m_program->moveTo(from);
     QVERIFY(xdriver::waitUntil([this] { return seenLinkLook().normal(); }, ShowTimeout));
     m_program->moveTo(OverLink);
@@ -295,14 +295,14 @@ void WaylandDesktop::linkLightsOnEntering()
 // the link lights without the pointer moving.
 void WaylandDesktop::linkLightsUnderAStillPointer()
 {
-    start(1.0, Placement::Centred);
+    E2E_CHECKED(start(1.0, Placement::Centred));
     const QRect client = m_program->clientRect();
     m_compositor.movePointer(QPoint(0, 0));
     const xdriver::ExitResult exit = std::exchange(m_program, nullptr)->close(ExitTimeout);
     QVERIFY(exit.ended && exit.status == 0);
     // sway puts each new window in the middle of the output: the same place.
     m_compositor.movePointer(client.topLeft() + OverLink);
-    start(1.0, Placement::Centred);
+    E2E_CHECKED(start(1.0, Placement::Centred));
     QCOMPARE(m_program->clientRect(), client);
     QVERIFY2(xdriver::waitUntil([this] { return seenLinkLook().highlighted(); }, ShowTimeout),
              "the link did not light under the pointer");
@@ -313,7 +313,7 @@ void WaylandDesktop::linkLightsUnderAStillPointer()
 // so that the desktop may bring the browser to the front.
 void WaylandDesktop::linkOpensPage()
 {
-    start();
+    E2E_CHECKED(start());
     m_program->click(OverLink);
     QVERIFY2(xdriver::waitUntil([this] { return !m_compositor.openRequests().isEmpty(); }, ShowTimeout),
              "the desktop's opener was not asked");
@@ -334,7 +334,7 @@ void WaylandDesktop::titleBarOfQtsOwn()
     QVERIFY2(m_compositor.startWeston(), qPrintable(m_compositor.problem()));
     const QRect weston = m_compositor.westonOnScreen();
     xdriver::Launch launch;
-    launch.program = QStringLiteral(PROGRAM_PATH);
+    launch.program = testedProgram();
     launch.environment = m_compositor.westonEnvironment();
     // The window's requests to the compositor, as libwayland names them.
     launch.environment.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
@@ -427,7 +427,7 @@ void WaylandDesktop::outermostPixels()
     QFETCH(bool, right);
     QFETCH(bool, bottom);
     m_fractional = scale != std::round(scale);
-    start(scale);
+    E2E_CHECKED(start(scale));
     const QSize onScreen = m_program->clientOnScreen().size();
     QVERIFY(std::abs(onScreen.width() - ClientSize.width() * scale) <= 1.0 &&
             std::abs(onScreen.height() - ClientSize.height() * scale) <= 1.0);

@@ -341,9 +341,7 @@ void WindowOnDesktop::walk()
     if (!key.isEmpty())
         m_desktop.setKey(key.constData(), false);
 
-    waitForOutcome(press, outcome);
-    if (QTest::currentTestFailed())
-        return;
+    E2E_CHECKED(waitForOutcome(press, outcome));
 
     // The count, the mark seen through the sight's window and nothing else
     // drawn on the right canvas.
@@ -377,7 +375,7 @@ void WindowOnDesktop::walk()
                      .arg(rgbText(m_program->pixel(onPicture1(QuietCorner))), rgbText(outcome.lastDrawing))));
     m_program->moveTo(OffTheCanvas);
     m_program->release();
-    ping();
+    E2E_CHECKED(ping());
     QVERIFY(!waitUntil([&] { return m_program->pixel(onPicture1(QuietCorner)) != outcome.lastDrawing; },
                        QuietSpell));
     QCOMPARE(stepCount(), QString::number(steps));
@@ -420,7 +418,7 @@ void WindowOnDesktop::linkLook()
                       ShowTimeout),
             "the link's look did not change");
     } else {
-        ping();
+        E2E_CHECKED(ping());
         QVERIFY2(
             !waitUntil([&] { return seenLinkLook().red != before.red || seenLinkLook().blue != before.blue; },
                        QuietSpell),
@@ -465,7 +463,7 @@ void WindowOnDesktop::linkOpensPage()
              qPrintable(QStringLiteral("the desktop was asked %1 times, not %2")
                             .arg(m_display.openedAddresses().size())
                             .arg(clicks)));
-    ping();
+    E2E_CHECKED(ping());
     waitUntil([&] { return m_display.openedAddresses().size() > clicks; }, QuietSpell);
     const QStringList opened = m_display.openedAddresses();
     QCOMPARE(opened.size(), clicks);
@@ -480,7 +478,7 @@ void WindowOnDesktop::linkOpensPage()
     QCOMPARE(m_display.openerStreams(), QStringList(clicks, programStreams.join(u'\t')));
 
     if (duringWalk) {
-        waitForOutcome(walkPress, walkFrom(walkPress));
+        E2E_CHECKED(waitForOutcome(walkPress, walkFrom(walkPress)));
         QCOMPARE(stepCount(), QString::number(walkFrom(walkPress).steps));
     }
 }
@@ -499,9 +497,7 @@ void WindowOnDesktop::repaintKeepsDrawing()
 
     const QPoint press(215, 131);
     m_program->click(onPicture1(press));
-    waitForOutcome(press, walkFrom(press));
-    if (QTest::currentTestFailed())
-        return;
+    E2E_CHECKED(waitForOutcome(press, walkFrom(press)));
     m_program->moveTo(OverLink);
     QVERIFY(waitUntil([this] { return seenLinkLook().highlighted(); }, ShowTimeout));
     const QImage before = m_program->grabClient();
@@ -538,9 +534,7 @@ void WindowOnDesktop::screenshotAfterWalk()
 {
     const QPoint press(215, 131);
     m_program->click(onPicture1(press));
-    waitForOutcome(press, walkFrom(press));
-    if (QTest::currentTestFailed())
-        return;
+    E2E_CHECKED(waitForOutcome(press, walkFrom(press)));
     const XWindow frame = m_desktop.frameOf(m_program->window());
     const QImage shot = m_desktop.grab(m_desktop.rootRect(frame).value_or(QRect()));
     QVERIFY(shot.width() >= ClientSize.width() && shot.height() >= ClientSize.height());
@@ -567,11 +561,11 @@ void WindowOnDesktop::closeEndsProgram()
     QFETCH(bool, byWindowManager);
 
     if (walks > 0)
-        startLongWalk();
+        E2E_CHECKED(startLongWalk());
     // Each answer to a ping comes from the pause of the walk just started.
     for (int i = 1; i < walks; ++i) {
         m_program->click(onPicture1(InsideTheSet));
-        ping();
+        E2E_CHECKED(ping());
     }
     if (QTest::currentTestFailed())
         return;
@@ -601,7 +595,7 @@ void WindowOnDesktop::stallKeepsThePace_data()
 void WindowOnDesktop::stallKeepsThePace()
 {
     QFETCH(double, stall);
-    startLongWalk();
+    E2E_CHECKED(startLongWalk());
     sleepFor(5 * StepSeconds + StepSeconds / 2);
     const auto pid = static_cast<pid_t>(m_program->pid());
     QCOMPARE(::kill(pid, SIGSTOP), 0);
