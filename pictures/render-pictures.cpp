@@ -13,6 +13,7 @@
 #include "pictures/setpictures.h"
 
 #include <QImage>
+#include <QList>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,34 @@ namespace {
 
 constexpr int SmallestSize = 16;
 constexpr int MaxSize = 1024;
+
+// The same picture with a colour table of its own colours, which a PNG holds
+// as a palette: smaller, and quicker to read when the program starts, than
+// full colour. A picture of more than 256 colours, or with transparency, is
+// left as it is.
+QImage withPalette(const QImage &picture)
+{
+    if (picture.hasAlphaChannel())
+        return picture;
+    QList<QRgb> table;
+    QImage indexed(picture.size(), QImage::Format_Indexed8);
+    for (int y = 0; y < picture.height(); ++y) {
+        uchar *line = indexed.scanLine(y);
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb colour = picture.pixel(x, y);
+            qsizetype index = table.indexOf(colour);
+            if (index < 0) {
+                if (table.size() == 256)
+                    return picture;
+                index = table.size();
+                table.append(colour);
+            }
+            line[x] = static_cast<uchar>(index);
+        }
+    }
+    indexed.setColorTable(table);
+    return indexed;
+}
 
 int writeSvg(const char *program, const char *path)
 {
@@ -49,9 +78,9 @@ int main(int argc, char *argv[])
         return writeSvg(argv[0], argv[2]);
     QImage picture;
     if (std::strcmp(what, "colour") == 0) {
-        picture = mandel::colourSetPicture(mandel::SampleCounts());
+        picture = withPalette(mandel::colourSetPicture(mandel::SampleCounts()));
     } else if (std::strcmp(what, "grey") == 0) {
-        picture = mandel::greySetPicture(mandel::SampleCounts());
+        picture = withPalette(mandel::greySetPicture(mandel::SampleCounts()));
     } else if (std::strcmp(what, "sight") == 0) {
         picture = mandel::sightPicture();
     } else {

@@ -24,7 +24,6 @@
 
 #include <QImage>
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -75,9 +74,6 @@ QImage windowIcon();                                  // 16 x 16, 16 colours
 // larger icons.
 QImage badgeIcon(int size);
 
-// The sizes at which the icon is drawn for the desktop's icon theme and the
-// window's own icon, smallest first.
-inline constexpr std::array<int, 8> IconSizes{16, 22, 24, 32, 48, 64, 128, 256};
 // The icon at size x size: the window icon itself at 16, the badge above.
 QImage iconPicture(int size);
 // The badge as an SVG document, written from the same discs and colours, for

@@ -316,7 +316,7 @@ private slots:
 
     void iconAtEverySize()
     {
-        for (const int size : IconSizes)
+        for (const int size : {ICON_SIZES})
             QCOMPARE(iconPicture(size).size(), QSize(size, size));
         QCOMPARE(iconPicture(16), windowIcon());
     }
