@@ -131,6 +131,16 @@ uninstall_entry() {
   done
 }
 
+# Where the build was given a certificate (SIGN_CERT), the exe, the
+# uninstaller and the installer carry signatures that it verifies.
+signed() {
+  [ -n "${SIGN_CERT:-}" ] || return 0
+  local file
+  for file in "$exe" "$folder/uninstall.exe" "$installer"; do
+    osslsigncode verify -CAfile "$SIGN_CERT" -in "$file" >/dev/null 2>&1 || fail "$file carries no valid signature"
+  done
+}
+
 shortcut_names_program() {
   [ -f "$shortcut" ] || fail "there is no Start-menu entry"
 }
@@ -146,7 +156,7 @@ case ${1:-} in
     installer=$2 zip=$3
     status=0
     for promise in runs_as_invoker zip_holds_exe_and_licences installed_files exe_carries_icon_version_manifest \
-                   uninstall_entry shortcut_names_program; do
+                   uninstall_entry signed shortcut_names_program; do
       if (set -e; $promise); then echo "holds: $promise"; else status=1; fi
     done
     end_wine
