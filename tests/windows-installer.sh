@@ -73,6 +73,15 @@ runs_as_invoker() {
   rm -f "$machine"
 }
 
+# What is tested is what this build made: the installer and the zip are
+# newer than the program that the build linked.
+made_by_this_build() {
+  local file
+  for file in "$installer" "$zip"; do
+    [ "$file" -nt "@PROJECT_BINARY_DIR@/mandelbrot-vorbel.exe" ] || fail "$file is older than the program it should hold"
+  done
+}
+
 zip_holds_exe_and_licences() {
   local listed
   listed=$(python3 -c 'import sys, zipfile; print(" ".join(sorted(n for n in zipfile.ZipFile(sys.argv[1]).namelist() if not n.endswith("/"))))' "$zip")
@@ -155,7 +164,7 @@ case ${1:-} in
   promises)
     installer=$2 zip=$3
     status=0
-    for promise in runs_as_invoker zip_holds_exe_and_licences installed_files exe_carries_icon_version_manifest \
+    for promise in made_by_this_build runs_as_invoker zip_holds_exe_and_licences installed_files exe_carries_icon_version_manifest \
                    uninstall_entry signed shortcut_names_program; do
       if (set -e; $promise); then echo "holds: $promise"; else status=1; fi
     done
