@@ -8,7 +8,8 @@
 #   make dist    the upstream tarball build/mandelbrot-vorbel-VERSION.tar.xz
 #   make bench, make test-sanitize, make install PREFIX=..., make package,
 #   make format-check, make tidy, make reuse-lint: see CONTRIBUTING.md
-#   make windows     build/windows/: the zip and the installer for Windows
+#   make windows     build/windows/: the zip and the installer for Windows,
+#                signed with SIGN_CERT=/path/cert.pem SIGN_KEY=/path/key.pem
 #   make web         build/web/: the page, for any static web server
 #   make run-web     serves build/web/ on 127.0.0.1 [PORT=8080]
 #   make test-windows, make test-web: both proved (under wine, node, and in
@@ -32,7 +33,7 @@ override $(1) := $$(value $(1))
 export $(1)
 endif
 endef
-$(foreach setting,SITE_ADDRESS PREFIX SUITE ARCH CHECKS QT_BUILDS PORT,$(eval $(call take_as_written,$(setting))))
+$(foreach setting,SITE_ADDRESS PREFIX SUITE ARCH CHECKS QT_BUILDS PORT SIGN_CERT SIGN_KEY,$(eval $(call take_as_written,$(setting))))
 
 .PHONY: all build run test configure clean
 all: build

@@ -73,6 +73,15 @@ runs_as_invoker() {
   rm -f "$machine"
 }
 
+# What is tested is what this build made: the installer and the zip are
+# newer than the program that the build linked.
+made_by_this_build() {
+  local file
+  for file in "$installer" "$zip"; do
+    [ "$file" -nt "@PROJECT_BINARY_DIR@/mandelbrot-vorbel.exe" ] || fail "$file is older than the program it should hold"
+  done
+}
+
 zip_holds_exe_and_licences() {
   local listed
   listed=$(python3 -c 'import sys, zipfile; print(" ".join(sorted(n for n in zipfile.ZipFile(sys.argv[1]).namelist() if not n.endswith("/"))))' "$zip")
@@ -131,6 +140,16 @@ uninstall_entry() {
   done
 }
 
+# Where the build was given a certificate (SIGN_CERT), the exe, the
+# uninstaller and the installer carry signatures that it verifies.
+signed() {
+  [ -n "${SIGN_CERT:-}" ] || return 0
+  local file
+  for file in "$exe" "$folder/uninstall.exe" "$installer"; do
+    osslsigncode verify -CAfile "$SIGN_CERT" -in "$file" >/dev/null 2>&1 || fail "$file carries no valid signature"
+  done
+}
+
 shortcut_names_program() {
   [ -f "$shortcut" ] || fail "there is no Start-menu entry"
 }
@@ -145,8 +164,8 @@ case ${1:-} in
   promises)
     installer=$2 zip=$3
     status=0
-    for promise in runs_as_invoker zip_holds_exe_and_licences installed_files exe_carries_icon_version_manifest \
-                   uninstall_entry shortcut_names_program; do
+    for promise in made_by_this_build runs_as_invoker zip_holds_exe_and_licences installed_files exe_carries_icon_version_manifest \
+                   uninstall_entry signed shortcut_names_program; do
       if (set -e; $promise); then echo "holds: $promise"; else status=1; fi
     done
     end_wine

@@ -33,10 +33,16 @@ toolchain=
 case $target in
   windows)
     # Debian's source leaves out the tablet library, hence no tablet events;
-    # Direct2D comes with the Windows font database and stays on. The
-    # runtime is linked in, so that the program needs no DLL of MinGW's.
+    # Direct2D comes with the Windows font database and stays on, but not
+    # its platform plugin, which the program does not link. No image format
+    # but PNG and the built-in ones, no animations, no PDF, no rich text
+    # formats: the program reads and writes no files. The runtime is linked
+    # in, so that the program needs no DLL of MinGW's.
     toolchain=cmake/mingw-w64-x86_64.cmake
-    options+=(-xplatform win32-g++ -static-runtime -no-opengl -no-feature-tabletevent -feature-direct2d)
+    options+=(-xplatform win32-g++ -static-runtime -no-opengl -no-feature-tabletevent -feature-direct2d
+      -no-feature-direct2d1_1 -no-feature-jpeg -no-feature-gif -no-feature-ico -no-feature-movie
+      -no-feature-pdf -no-feature-textodfwriter -no-feature-textmarkdownreader
+      -no-feature-textmarkdownwriter)
     ;;
   web)
     # The browser's platform plugin draws through Qt's OpenGL ES 2 texture

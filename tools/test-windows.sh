@@ -14,8 +14,18 @@
 # Every wine prefix is new, in build-windows/, and wine writes nothing into
 # the home of whoever runs the tests. The files of build/windows/ that
 # passed are recorded for the release (tools/tested.sh).
+# The signing step is proved with a throwaway self-signed certificate made
+# for the run, whatever SIGN_CERT and SIGN_KEY say: the exe, the uninstaller
+# and the installer must each carry a signature that osslsigncode verifies.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+signing=$PWD/build-windows/signing
+rm -rf "$signing"
+mkdir -p "$signing"
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=Mandelbrot Vorbel test signing" \
+  -addext extendedKeyUsage=codeSigning -addext keyUsage=digitalSignature \
+  -keyout "$signing/key.pem" -out "$signing/cert.pem" 2>/dev/null
+export SIGN_CERT=$signing/cert.pem SIGN_KEY=$signing/key.pem
 tools/port-build.sh windows
 tools/setup.sh test
 export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
