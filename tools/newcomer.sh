@@ -38,7 +38,9 @@ cd "$(dirname "$0")/.."
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mandelbrot-vorbel-newcomer.XXXXXX")
 chmod 755 "$work"
-trap 'rm -rf "$work"' EXIT
+# A check's standard error that is kept in $errors while it runs.
+errors=
+trap '[ -z "$errors" ] || cat "$errors" >&2; rm -rf "$work"' EXIT
 
 # Starts $command in a terminal of its own, in the background, with the
 # environment settings given: the output, as the terminal shows it, goes to
@@ -222,10 +224,14 @@ for check in "$@"; do
       ;;
     sudo)
       # Its own steps, which pass, print nothing on standard error (what the
-      # set-up says is its output, in the terminal).
-      check_sudo 2> >(tee "$work/sudo.err" >&2)
-      wait "$!"
-      [ ! -s "$work/sudo.err" ] || fail "sudo: a passing check printed the lines above on standard error"
+      # set-up says is its output, in the terminal): what they print is
+      # kept, and shown once the check has ended, however it ends.
+      errors=$work/sudo.err
+      check_sudo 2>"$errors"
+      if [ -s "$errors" ]; then
+        fail "sudo: the passing check printed on standard error what follows"
+      fi
+      errors=
       ;;
     dist) check_dist ;;
     check)
