@@ -137,8 +137,8 @@ class Browser:
         return png_pixels(base64.b64decode(data))
 
     def renderer_cpu(self):
-        """The CPU seconds of every renderer process so far."""
-        total, tick = 0.0, os.sysconf("SC_CLK_TCK")
+        """The CPU seconds so far of each renderer process, by its id."""
+        seconds, tick = {}, os.sysconf("SC_CLK_TCK")
         for pid in filter(str.isdigit, os.listdir("/proc")):
             try:
                 with open(f"/proc/{pid}/cmdline", "rb") as f:
@@ -146,10 +146,10 @@ class Browser:
                         continue
                 with open(f"/proc/{pid}/stat") as f:
                     fields = f.read().rsplit(")", 1)[1].split()
-                total += (int(fields[11]) + int(fields[12])) / tick
+                seconds[pid] = (int(fields[11]) + int(fields[12])) / tick
             except OSError:
                 pass
-        return total
+        return seconds
 
     def close(self):
         self.process.kill()
@@ -210,7 +210,9 @@ def walk_cpu(browser):
     while time.monotonic() - started < 60:
         time.sleep(0.25)
         if browser.shot(*outcome)[0][0] != before_colour:
-            return browser.renderer_cpu() - cpu, time.monotonic() - started
+            after = browser.renderer_cpu()
+            # The renderers that lived through the walk (a spare one may come or go).
+            return sum(after[pid] - cpu[pid] for pid in cpu if pid in after), time.monotonic() - started
     return None, None
 
 
