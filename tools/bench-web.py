@@ -137,19 +137,27 @@ class Browser:
         return png_pixels(base64.b64decode(data))
 
     def renderer_cpu(self):
-        """The CPU seconds so far of each renderer process, by its id."""
-        seconds, tick = {}, os.sysconf("SC_CLK_TCK")
+        """The CPU seconds so far of each renderer process of this browser
+        (not another's on the machine), by its id."""
+        stats, tick = {}, os.sysconf("SC_CLK_TCK")
         for pid in filter(str.isdigit, os.listdir("/proc")):
             try:
                 with open(f"/proc/{pid}/cmdline", "rb") as f:
-                    if b"--type=renderer" not in f.read():
-                        continue
+                    renderer = b"--type=renderer" in f.read()
                 with open(f"/proc/{pid}/stat") as f:
                     fields = f.read().rsplit(")", 1)[1].split()
-                seconds[pid] = (int(fields[11]) + int(fields[12])) / tick
+                stats[int(pid)] = (renderer, int(fields[1]), (int(fields[11]) + int(fields[12])) / tick)
             except OSError:
                 pass
-        return seconds
+
+        def ours(pid):
+            while pid > 1 and pid in stats:
+                if pid == self.process.pid:
+                    return True
+                pid = stats[pid][1]
+            return False
+
+        return {pid: cpu for pid, (renderer, _, cpu) in stats.items() if renderer and ours(pid)}
 
     def close(self):
         self.process.kill()

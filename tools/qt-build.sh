@@ -46,7 +46,12 @@ case $target in
     # accessibility, which makes the page's tree for screen readers, stays.
     options+=(-xplatform wasm-emscripten -opengl es2 -no-feature-thread -feature-accessibility
       -no-feature-jpeg -no-feature-gif -no-feature-ico -no-feature-movie -no-feature-pdf
-      -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter)
+      -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
+      -no-feature-graphicsview -no-feature-style-stylesheet
+      -no-feature-colordialog -no-feature-fontdialog -no-feature-filedialog -no-feature-wizard
+      -no-feature-mdiarea -no-feature-calendarwidget -no-feature-dial -no-feature-lcdnumber
+      -no-feature-keysequenceedit -no-feature-sessionmanager -no-feature-systemtrayicon
+      -no-feature-imageformat_bmp -no-feature-imageformat_ppm -no-feature-imageformat_xbm)
     ;;
   *) echo "usage: $0 windows|web" >&2; exit 2 ;;
 esac

@@ -95,5 +95,7 @@ exec unshare --mount --propagation private --fork bash -euo pipefail -c '
   for name in CI JOBS SITE_ADDRESS; do
     if [ -n "${!name+set}" ]; then settings+=("$name=${!name}"); fi
   done
-  exec chroot "$root" /usr/bin/env -i "${settings[@]}" bash -c "cd \"\$0\" && exec \"\$@\"" "$clone" "$@"
+  # The packages that the command installed are not kept as downloads.
+  exec chroot "$root" /usr/bin/env -i "${settings[@]}" bash -c \
+    "cd \"\$0\" && { \"\$@\"; status=\$?; apt-get clean; exit \$status; }" "$clone" "$@"
 ' web-root "$root" "$clone" "$history" "$cache" "$@"
