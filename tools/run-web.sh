@@ -13,4 +13,4 @@ case $port in
 esac
 [ -f build/web/index.html ] || { echo "run-web: build/web/ is missing: make web builds it" >&2; exit 1; }
 echo "The program's page: http://127.0.0.1:$port/ (Ctrl+C ends the server)"
-exec /usr/bin/python3 tools/serve-web.py build/web "$port"
+exec /usr/bin/python3 tools/serve-web.py build/web "$port" >/dev/null
