@@ -12,6 +12,7 @@
 #                signed with SIGN_CERT=/path/cert.pem SIGN_KEY=/path/key.pem
 #   make web         build/web/: the page, for any static web server
 #   make run-web     serves build/web/ on 127.0.0.1 [PORT=8080]
+#   make bench-web   the page's load and walk in headless Chromium (tools/bench-web.py)
 #   make test-windows, make test-web: both proved (under wine, node, and in
 #                Chromium and Firefox)
 #   make release     build/release/: every file a release publishes, each the
@@ -103,7 +104,7 @@ reuse-lint:
 	reuse lint
 
 # The program for Windows and for the browser.
-.PHONY: windows web run-web test-windows test-web
+.PHONY: windows web run-web bench-web test-windows test-web
 windows:
 	@tools/port-build.sh windows
 
@@ -112,6 +113,9 @@ web:
 
 run-web: web
 	@tools/run-web.sh
+
+bench-web: web
+	@tools/bench-web.py
 
 test-windows:
 	@tools/test-windows.sh

@@ -303,7 +303,13 @@ int main(int argc, char *argv[])
     Form1 window(pictures);
     if (window.Picture1->surface().isNull() || window.Picture2->surface().isNull())
         cannotStart(QStringLiteral("not enough memory for the window's canvases"));
+#ifdef Q_OS_WASM
+    // The page's screen is the window's client area, which the window fills,
+    // without the frame and title bar that the browser's platform would draw.
+    window.showFullScreen();
+#else
     window.show();
+#endif
     passHeldMessages();
     closeOnEndingSignals(window);
     return QApplication::exec();

@@ -8,7 +8,7 @@
 # emscripten out so, in a folder of the Qt cache (QT_BUILDS), and prints the
 # folder, for EMSDK. Debian's emcc runs the python3 first on PATH, and the
 # node of its configuration with Debian's JavaScript modules: the caller
-# sets EMSDK_PYTHON and NODE_PATH (tools/web-env.sh).
+# sets EMSDK_PYTHON and NODE_PATH (CMakePresets.json's web preset).
 #
 # Usage: tools/emsdk.sh
 set -euo pipefail
@@ -21,8 +21,9 @@ if [ ! -e "$root/emcc" ]; then
   for entry in /usr/share/emscripten/* /usr/share/emscripten/.emscripten; do
     ln -s "$entry" "$emsdk.new/upstream/emscripten/"
   done
+  # Where the share folder has no launchers of its own, /usr/bin's.
   for tool in emcc em++ emar emranlib em-config; do
-    ln -s "/usr/bin/$tool" "$emsdk.new/upstream/emscripten/$tool"
+    [ -e "$emsdk.new/upstream/emscripten/$tool" ] || ln -s "/usr/bin/$tool" "$emsdk.new/upstream/emscripten/$tool"
   done
   echo "EMSCRIPTEN_ROOT = 'upstream/emscripten'" >"$emsdk.new/.emscripten"
   rm -rf "$emsdk"

@@ -19,6 +19,12 @@ case $target in
   *) echo "usage: $0 windows|web" >&2; exit 2 ;;
 esac
 tools/setup.sh "$target"
+# What tests the page is installed here; the browser's build itself runs
+# where Debian gives the Qt that it needs (tools/web-root.sh: here, or in a
+# Debian 13 root).
+if [ "$target" = web ] && [ -z "${MANDELBROT_VORBEL_WEB_ROOT:-}" ]; then
+  MANDELBROT_VORBEL_WEB_ROOT=1 exec tools/web-root.sh "$0" "$@"
+fi
 qt=$(tools/qt-build.sh "$target" | tail -n 1)
 export MANDELBROT_VORBEL_QT=$qt
 if [ "$target" = web ]; then

@@ -46,11 +46,26 @@ case $target in
     ;;
   web)
     # The browser's platform plugin draws through Qt's OpenGL ES 2 texture
-    # blitter, so OpenGL ES 2 stays on.
-    options+=(-xplatform wasm-emscripten -opengl es2 -no-feature-thread)
+    # blitter, so OpenGL ES 2 stays on. Every byte here is downloaded by each
+    # pupil: what the window never shows is left out (image formats other
+    # than Qt's own PNG, movies, PDF, rich text's readers and writers), while
+    # accessibility, which makes the page's tree for screen readers, stays.
+    options+=(-xplatform wasm-emscripten -opengl es2 -no-feature-thread -feature-accessibility
+      -no-feature-jpeg -no-feature-gif -no-feature-ico -no-feature-movie -no-feature-pdf
+      -no-feature-textodfwriter -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
+      -no-feature-graphicsview -no-feature-style-stylesheet
+      -no-feature-colordialog -no-feature-fontdialog -no-feature-filedialog -no-feature-wizard
+      -no-feature-mdiarea -no-feature-calendarwidget -no-feature-dial -no-feature-lcdnumber
+      -no-feature-keysequenceedit -no-feature-sessionmanager -no-feature-systemtrayicon
+      -no-feature-imageformat_bmp -no-feature-imageformat_ppm -no-feature-imageformat_xbm)
     ;;
   *) echo "usage: $0 windows|web" >&2; exit 2 ;;
 esac
+# The browser's build runs where Debian gives the Qt that it needs
+# (tools/web-root.sh: here, or in a Debian 13 root).
+if [ "$target" = web ] && [ -z "${MANDELBROT_VORBEL_WEB_ROOT:-}" ]; then
+  MANDELBROT_VORBEL_WEB_ROOT=1 exec tools/web-root.sh "$0" "$@"
+fi
 
 tools/setup.sh "$target" >&2
 version=$(dpkg-query -W -f '${Version}' qt6-base-dev)
@@ -80,6 +95,18 @@ mkdir -p "$work"
 echo "qt-build: building Qt $version for $target in $work ($jobs jobs)" >&2
 started=$SECONDS
 tools/debian-source.sh qt6-base "$version" "$work/qt6-base"
+if [ "$target" = web ]; then
+  # The browser's platform plugin carries faces of its own at :/fonts/, the
+  # paths of the program's faces, where one of the two could never be read:
+  # the program brings the faces it is laid out for (ports/web/), and Qt's
+  # go.
+  perl -0 -pi -e 's/qt_internal_add_resource\(QWasmIntegrationPlugin "wasmfonts".*?\n\)\n//s' \
+    "$work/qt6-base/src/plugins/platforms/wasm/CMakeLists.txt"
+  if grep -q 'QWasmIntegrationPlugin "wasmfonts"' "$work/qt6-base/src/plugins/platforms/wasm/CMakeLists.txt"; then
+    echo "qt-build: the faces of Qt's browser platform could not be left out" >&2
+    exit 1
+  fi
+fi
 
 cmake_options=(-DQT_HOST_PATH=/usr "-DQT_HOST_PATH_CMAKE_DIR=/usr/lib/$multiarch/cmake")
 if [ "$target" = windows ]; then
