@@ -14,11 +14,14 @@ cd "$(dirname "$0")/.."
 tools/port-build.sh web
 tools/setup.sh test
 jobs=${JOBS:-$(nproc)}
-MANDELBROT_VORBEL_QT=$(tools/qt-build.sh web | tail -n 1) EMSDK=$(tools/emsdk.sh) \
+qt=$(tools/qt-build.sh web | tail -n 1)
+MANDELBROT_VORBEL_QT=$qt EMSDK=$(tools/emsdk.sh) \
   ctest --preset web -j "$jobs" -R '^tst_(rules|pictures|walk|goldenvalues|window|walkwindow|link)$'
 
+# The page's Qt, as its CMake package states it.
+page_qt=$(sed -n 's/^set(PACKAGE_VERSION "\([0-9.]*\)")$/\1/p' "$qt/lib/cmake/Qt6/Qt6ConfigVersionImpl.cmake")
 tools/configure.sh default
-cmake -S . -B build "-DE2E_WEB_PAGE=$PWD/build/web" >/dev/null
+cmake -S . -B build "-DE2E_WEB_PAGE=$PWD/build/web" "-DE2E_PAGE_QT=$page_qt" >/dev/null
 cmake --build --preset default -j "$jobs" --target fontcache e2e_port
 ctest --preset web-page -j "$jobs"
 echo "test-web: passed (the core's tests under node, the window's in Chromium, the page in Chromium and Firefox)"
