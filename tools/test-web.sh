@@ -6,9 +6,9 @@
 # through CTest:
 # - the core's tests, built for the browser, pass under node, and the
 #   window's pass in a page of headless Chromium;
-# - the page, served on 127.0.0.1, in Chromium and in Firefox, each on an X
-#   display of its own, against the Linux program built here (e2e_web_*, the
-#   test preset web-page).
+# - the page, served on 127.0.0.1, in Chromium, Firefox and WebKit (WebKitGTK's
+#   browser through its WebDriver), each on an X display of its own, against
+#   the Linux program built here (e2e_web_*, the test preset web-page).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/port-build.sh web
@@ -24,4 +24,4 @@ tools/configure.sh default
 cmake -S . -B build "-DE2E_WEB_PAGE=$PWD/build/web" "-DE2E_PAGE_QT=$page_qt" >/dev/null
 cmake --build --preset default -j "$jobs" --target fontcache e2e_port
 ctest --preset web-page -j "$jobs"
-echo "test-web: passed (the core's tests under node, the window's in Chromium, the page in Chromium and Firefox)"
+echo "test-web: passed (the core's tests under node, the window's in Chromium, the page in Chromium, Firefox and WebKit)"

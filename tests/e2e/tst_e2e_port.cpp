@@ -22,7 +22,13 @@
 #include "tests/e2e/testrun.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -53,8 +59,77 @@ struct Seen {
     QImage left, right;
 };
 
+// A WebDriver server on 127.0.0.1 (WebKitWebDriver), spoken to in plain
+// HTTP, one request a connection, each answered before the next.
+class WebDriver
+{
+public:
+    explicit WebDriver(quint16 port) : m_port(port) {}
+    // The answer's "value", or none when the server did not answer or
+    // answered with an error.
+    std::optional<QJsonValue> send(const QByteArray &method, const QString &path,
+                                   const QJsonObject &body = {}, double timeout = 60.0)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_port);
+        if (!socket.waitForConnected(1000))
+            return std::nullopt;
+        const QByteArray content =
+            method == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
+        socket.write(method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                     "Content-Type: application/json\r\nContent-Length: " +
+                     QByteArray::number(content.size()) + "\r\n\r\n" + content);
+        QByteArray answer;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (socket.state() == QAbstractSocket::ConnectedState &&
+               static_cast<double>(elapsed.elapsed()) < timeout * 1000) {
+            socket.waitForReadyRead(100);
+            answer += socket.readAll();
+        }
+        answer += socket.readAll();
+        const qsizetype bodyAt = answer.indexOf("\r\n\r\n");
+        if (!answer.startsWith("HTTP/1.1 200") || bodyAt < 0)
+            return std::nullopt;
+        return QJsonDocument::fromJson(answer.mid(bodyAt + 4)).object().value(QStringLiteral("value"));
+    }
+    bool waitUntilReady(double timeout)
+    {
+        return waitUntil([&] { return send("GET", QStringLiteral("/status")).has_value(); }, timeout, 100);
+    }
+
+private:
+    quint16 m_port;
+};
+
+// A port on 127.0.0.1 that nothing listens on now.
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// WebKitGTK's own small browser, which its WebDriver drives.
+QString miniBrowser()
+{
+    for (const QString &folder :
+         QDir(QStringLiteral("/usr/lib")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString path = QStringLiteral("/usr/lib/%1/webkit2gtk-4.1/MiniBrowser").arg(folder);
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
+// WebKit's window widths: the page's window centred at a whole margin, and
+// at an odd one, half a CSS pixel off the whole pixels unless the page
+// places it at whole ones.
+constexpr int WebKitWidth = 1101;
+constexpr int OddMarginWidth = 1100;
+
 // What a row of the page does besides the presses.
-enum class Scenario { Walks, Link, ZoomRoundTrip, Scale, OpenedAsFile };
+enum class Scenario { Link, OddMargin, ZoomRoundTrip, Scale, OpenedAsFile };
 
 // The palette's colours, and nothing else, over a patch of Patch × Patch
 // screen pixels that holds at least MinColours of them: the colour picture
@@ -146,7 +221,7 @@ private:
     void click(QPoint at);
     void key(const char *modifier, const char *keysym);
     Seen walkTwice(QPoint client);
-    std::unique_ptr<Process> startPort(double scale = 1.0, bool asFile = false);
+    std::unique_ptr<Process> startPort(double scale = 1.0, bool asFile = false, int width = WebKitWidth);
     bool pageQtBefore(int major, int minor) const;
 
     VirtualDisplay m_display;
@@ -155,6 +230,9 @@ private:
     std::unique_ptr<Process> m_port;
     QString m_kind, m_target;
     bool m_firefox = false;
+    bool m_webkit = false;
+    std::unique_ptr<WebDriver> m_driver;
+    QString m_session;
     Seen m_wanted;
     QPoint m_linuxClient;
 };
@@ -168,6 +246,7 @@ void PortOnDesktop::initTestCase()
         QFAIL("E2E_PORT must be web:FOLDER or wine:EXE");
     QVERIFY2(QFileInfo::exists(m_target), qPrintable(m_target + QStringLiteral(" is missing")));
     m_firefox = qEnvironmentVariable("E2E_BROWSER") == QLatin1String("firefox");
+    m_webkit = qEnvironmentVariable("E2E_BROWSER") == QLatin1String("webkit");
     QVERIFY2(startDesktop(m_display), qPrintable(m_display.problem()));
 
     // The Linux program first, alone on the display.
@@ -184,6 +263,10 @@ void PortOnDesktop::initTestCase()
 
 void PortOnDesktop::cleanup()
 {
+    if (m_driver && !m_session.isEmpty())
+        m_driver->send("DELETE", QStringLiteral("/session/") + m_session);
+    m_session.clear();
+    m_driver.reset();
     if (m_port)
         m_port->stop();
     if (m_server)
@@ -247,7 +330,7 @@ Seen PortOnDesktop::walkTwice(QPoint client)
     return {grab(client, Picture1Area), grab(client, Picture2Area)};
 }
 
-std::unique_ptr<Process> PortOnDesktop::startPort(double scale, bool asFile)
+std::unique_ptr<Process> PortOnDesktop::startPort(double scale, bool asFile, int width)
 {
     Launch launch;
     launch.environment = m_display.programEnvironment();
@@ -278,6 +361,34 @@ std::unique_ptr<Process> PortOnDesktop::startPort(double scale, bool asFile)
         address =
             QUrl::fromLocalFile(QDir(m_target).absoluteFilePath(QStringLiteral("index.html"))).toString();
     const QString ratio = QString::number(scale);
+    if (m_webkit) {
+        const quint16 port = freePort();
+        launch.program = QStringLiteral("WebKitWebDriver");
+        launch.arguments = {QStringLiteral("--port=%1").arg(port)};
+        launch.logFile = m_display.logFile(QStringLiteral("webkit"));
+        auto driver = std::make_unique<Process>(launch);
+        m_driver = std::make_unique<WebDriver>(port);
+        if (!driver->started() || !m_driver->waitUntilReady(20.0))
+            return {};
+        const QJsonObject options{{QStringLiteral("binary"), miniBrowser()},
+                                  {QStringLiteral("args"), QJsonArray{QStringLiteral("--automation")}}};
+        const QJsonObject capabilities{{QStringLiteral("alwaysMatch"),
+                                        QJsonObject{{QStringLiteral("webkitgtk:browserOptions"), options}}}};
+        const std::optional<QJsonValue> session = m_driver->send(
+            "POST", QStringLiteral("/session"), {{QStringLiteral("capabilities"), capabilities}});
+        if (!session)
+            return {};
+        m_session = session->toObject().value(QStringLiteral("sessionId")).toString();
+        const QString base = QStringLiteral("/session/") + m_session;
+        m_driver->send("POST", base + QStringLiteral("/window/rect"),
+                       {{QStringLiteral("x"), 0},
+                        {QStringLiteral("y"), 0},
+                        {QStringLiteral("width"), width},
+                        {QStringLiteral("height"), 900}});
+        if (!m_driver->send("POST", base + QStringLiteral("/url"), {{QStringLiteral("url"), address}}))
+            return {};
+        return driver;
+    }
     if (m_firefox) {
         // A profile of its own that asks nothing at the first start and
         // leaves the page's colours as they are.
@@ -322,7 +433,9 @@ void PortOnDesktop::sameAsLinux_data()
 {
     QTest::addColumn<int>("scenario");
     QTest::newRow("walks and the link") << int(Scenario::Link);
-    if (m_kind != QLatin1String("web"))
+    if (m_webkit)
+        QTest::newRow("walks at an odd margin") << int(Scenario::OddMargin);
+    if (m_kind != QLatin1String("web") || m_webkit)
         return;
     QTest::newRow("zoom in and back") << int(Scenario::ZoomRoundTrip);
     QTest::newRow("device pixel ratio 1.5") << int(Scenario::Scale);
@@ -339,7 +452,8 @@ void PortOnDesktop::sameAsLinux()
     const QRect screenRect(QPoint(0, 0), desktop().screenSize());
     desktop().destroyWindow(desktop().createCover(screenRect));
 
-    m_port = startPort(row == Scenario::Scale ? 1.5 : 1.0, row == Scenario::OpenedAsFile);
+    m_port = startPort(row == Scenario::Scale ? 1.5 : 1.0, row == Scenario::OpenedAsFile,
+                       row == Scenario::OddMargin ? OddMarginWidth : WebKitWidth);
     QVERIFY2(m_port && m_port->started(), "the other program could not be started");
 
     if (row == Scenario::OpenedAsFile) {
@@ -348,7 +462,7 @@ void PortOnDesktop::sameAsLinux()
                      [&] {
                          const std::vector<XWindow> windows = desktop().managedWindows();
                          if (windows.size() == 1 &&
-                             desktop().utf8Text(windows.front(), "_NET_WM_NAME").startsWith(programTitle()))
+                             desktop().utf8Text(windows.front(), "_NET_WM_NAME").contains(programTitle()))
                              page = windows.front();
                          return page.has_value();
                      },
@@ -423,6 +537,11 @@ void PortOnDesktop::sameAsLinux()
     }
 
     const Seen seen = walkTwice(*client);
+    if (row == Scenario::OddMargin && pageQtBefore(6, 8))
+        QEXPECT_FAIL("",
+                     "the page built with Qt 6.4 centres its window at half a CSS pixel, where a press "
+                     "selects the neighbouring point",
+                     Abort);
     QVERIFY2(!seen.left.isNull(), "the other program did not end its walks as the Linux program did");
     QVERIFY2(countDifferences(seen.left, m_wanted.left) == 0,
              qPrintable(describeDifferences(seen.left, m_wanted.left, Picture1Area.topLeft())));
@@ -435,9 +554,10 @@ void PortOnDesktop::sameAsLinux()
         const std::vector<XWindow> before = desktop().managedWindows();
         QCOMPARE(before.size(), std::size_t(1));
         const XWindow page = before.front();
-        // Firefox adds its own name to the page's title.
+        // Firefox adds its own name to the page's title, WebKit's browser
+        // under its driver a mark before it.
         const auto showsPage = [&] {
-            return desktop().utf8Text(page, "_NET_WM_NAME").startsWith(programTitle());
+            return desktop().utf8Text(page, "_NET_WM_NAME").contains(programTitle());
         };
         QVERIFY2(showsPage(), qPrintable(desktop().utf8Text(page, "_NET_WM_NAME")));
         click(*client + OverLink);
