@@ -83,11 +83,7 @@ private slots:
         // QTest::qWaitFor rather than QTRY_VERIFY, whose expansion narrows a
         // count of milliseconds on Qt 6.8 (-Wconversion).
         QVERIFY(QTest::qWaitFor([&] { return !(form->windowState() & Qt::WindowMaximized); }));
-        QTest::qWaitFor([&] { return form->geometry() == normal; });
-#if defined(Q_OS_WASM) && QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-        QEXPECT_FAIL("", "Qt 6.4's wasm platform puts the window back 26 pixels lower, below a frame of its own", Abort);
-#endif
-        QCOMPARE(form->geometry(), normal);
+        QVERIFY(QTest::qWaitFor([&] { return form->geometry() == normal; }));
         QVERIFY(form->isVisible());
     }
 

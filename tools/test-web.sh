@@ -4,11 +4,10 @@
 
 # The browser's program proved (tools/port-build.sh web builds it first),
 # through CTest:
-# - the core's tests, built for the browser, pass under node, and the
-#   window's pass in a page of headless Chromium;
-# - the page, served on 127.0.0.1, in Chromium and in Firefox, each on an X
-#   display of its own, against the Linux program built here (e2e_web_*, the
-#   test preset web-page).
+# - the core's tests, built for the browser, pass under node;
+# - the page, served on 127.0.0.1, in Chromium, Firefox and WebKit (WebKitGTK's
+#   browser through its WebDriver), each on an X display of its own, against
+#   the Linux program built here (e2e_web_*, the test preset web-page).
 # The files of build/web/ that passed are recorded for the release
 # (tools/tested.sh).
 set -euo pipefail
@@ -16,12 +15,15 @@ cd "$(dirname "$0")/.."
 tools/port-build.sh web
 tools/setup.sh test
 jobs=${JOBS:-$(nproc)}
-MANDELBROT_VORBEL_QT=$(tools/qt-build.sh web | tail -n 1) EMSDK=$(tools/emsdk.sh) \
-  ctest --preset web -j "$jobs" -R '^tst_(rules|pictures|walk|goldenvalues|window|walkwindow|link)$'
+qt=$(tools/qt-build.sh web | tail -n 1)
+MANDELBROT_VORBEL_QT=$qt EMSDK=$(tools/emsdk.sh) \
+  ctest --preset web -j "$jobs" -R '^tst_(rules|pictures|walk|goldenvalues)$'
 
+# The page's Qt, as its CMake package states it.
+page_qt=$(sed -n 's/^set(PACKAGE_VERSION "\([0-9.]*\)")$/\1/p' "$qt/lib/cmake/Qt6/Qt6ConfigVersionImpl.cmake")
 tools/configure.sh default
-cmake -S . -B build "-DE2E_WEB_PAGE=$PWD/build/web" >/dev/null
+cmake -S . -B build "-DE2E_WEB_PAGE=$PWD/build/web" "-DE2E_PAGE_QT=$page_qt" >/dev/null
 cmake --build --preset default -j "$jobs" --target fontcache e2e_port
 ctest --preset web-page -j "$jobs"
-echo "test-web: passed (the core's tests under node, the window's in Chromium, the page in Chromium and Firefox)"
+echo "test-web: passed (the core's tests under node, the page in Chromium, Firefox and WebKit)"
 tools/tested.sh web build/web

@@ -12,14 +12,26 @@
 // The other program's window is found on the screen by the colour picture
 // it shows, wherever its frame or its page puts it. After a press, its walk
 // and a second press, both drawing areas must be the Linux program's; then
-// the link must open the site's page (in a new tab of the browser; through
-// the desktop's opener under wine). Run by make test-web and, under CTest,
-// by make test-windows.
+// the link must open the site's page (in a new tab of the browser, the page
+// staying where it was; through the desktop's opener under wine). The page
+// has more rows, each in a browser of its own: a zoom to 125 % and back
+// before the walks, a device pixel ratio of 1.5 at which the colour picture
+// must stay sharp, and the page opened as a file, which must show its note.
+// E2E_PAGE_QT is the Qt version the page was built with, for the faults
+// that only one Qt has. Under wine, the help text's block must be the one
+// the program draws when told to use FreeType. Run by CTest (make test-web
+// and make test-windows).
 #include "tests/e2e/expected.h"
 #include "tests/e2e/testrun.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -50,6 +62,132 @@ struct Seen {
     QImage left, right, text; // the two drawing areas, the help text's block
 };
 
+// A WebDriver server on 127.0.0.1 (WebKitWebDriver), spoken to in plain
+// HTTP, one request a connection, each answered before the next.
+class WebDriver
+{
+public:
+    explicit WebDriver(quint16 port) : m_port(port) {}
+    // The answer's "value", or none when the server did not answer or
+    // answered with an error.
+    std::optional<QJsonValue> send(const QByteArray &method, const QString &path,
+                                   const QJsonObject &body = {}, double timeout = 60.0)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_port);
+        if (!socket.waitForConnected(1000))
+            return std::nullopt;
+        const QByteArray content =
+            method == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
+        socket.write(method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                     "Content-Type: application/json\r\nContent-Length: " +
+                     QByteArray::number(content.size()) + "\r\n\r\n" + content);
+        QByteArray answer;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (socket.state() == QAbstractSocket::ConnectedState &&
+               static_cast<double>(elapsed.elapsed()) < timeout * 1000) {
+            socket.waitForReadyRead(100);
+            answer += socket.readAll();
+        }
+        answer += socket.readAll();
+        const qsizetype bodyAt = answer.indexOf("\r\n\r\n");
+        if (!answer.startsWith("HTTP/1.1 200") || bodyAt < 0)
+            return std::nullopt;
+        return QJsonDocument::fromJson(answer.mid(bodyAt + 4)).object().value(QStringLiteral("value"));
+    }
+    bool waitUntilReady(double timeout)
+    {
+        return waitUntil([&] { return send("GET", QStringLiteral("/status")).has_value(); }, timeout, 100);
+    }
+
+private:
+    quint16 m_port;
+};
+
+// A port on 127.0.0.1 that nothing listens on now.
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// WebKitGTK's own small browser, which its WebDriver drives.
+QString miniBrowser()
+{
+    for (const QString &folder :
+         QDir(QStringLiteral("/usr/lib")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString path = QStringLiteral("/usr/lib/%1/webkit2gtk-4.1/MiniBrowser").arg(folder);
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
+// WebKit's window widths: the page's window centred at a whole margin, and
+// at an odd one, half a CSS pixel off the whole pixels unless the page
+// places it at whole ones.
+constexpr int WebKitWidth = 1101;
+constexpr int OddMarginWidth = 1100;
+
+// What a row of the page does besides the presses.
+enum class Scenario { Link, OddMargin, ZoomRoundTrip, Scale, OpenedAsFile };
+
+// The palette's colours, and nothing else, over a patch of Patch × Patch
+// screen pixels that holds at least MinColours of them: the colour picture
+// drawn at the device's own pixels. A browser that resamples the canvas
+// blends every band's edge into colours of its own.
+constexpr int Patch = 60;
+constexpr int MinColours = 8;
+// More pixels of the picture's two commonest colours than a page without
+// it shows.
+constexpr int PageDrawn = 20000;
+// The note opened from a file: dark pixels of its text, more than a blank
+// page has; and the height of the bars above the page, whose icons and
+// texts are dark too (Firefox's tabs and address; Chromium's notice that it
+// runs without its sandbox, as root).
+constexpr int NoteInk = 200;
+constexpr int FirefoxBars = 120;
+constexpr int ChromiumBar = 80;
+// The zoom row: two steps in (125 % in Chromium, 120 % in Firefox), a press
+// on the right picture there, and back; the page's margin above the window.
+constexpr double Zoom = 1.22;
+constexpr QPoint ZoomedPress(600, 200);
+constexpr double PageMargin = 16.0;
+
+bool sharpPatchOnScreen(const QImage &screen)
+{
+    std::vector<QRgb> palette;
+    for (int i = 0; i < 16; ++i)
+        palette.push_back(paletteColour(i));
+    const auto inPalette = [&](QRgb c) {
+        return std::find(palette.begin(), palette.end(), c) != palette.end();
+    };
+    const int w = screen.width(), h = screen.height();
+    // Counts of pixels outside the palette above and left of each pixel.
+    std::vector<int> outside(static_cast<std::size_t>((w + 1) * (h + 1)), 0);
+    const auto at = [&](int x, int y) -> int & { return outside[static_cast<std::size_t>(y * (w + 1) + x)]; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            at(x + 1, y + 1) =
+                at(x, y + 1) + at(x + 1, y) - at(x, y) + (inPalette(screen.pixel(x, y)) ? 0 : 1);
+    for (int y = 0; y + Patch <= h; y += 4) {
+        for (int x = 0; x + Patch <= w; x += 4) {
+            if (at(x + Patch, y + Patch) - at(x, y + Patch) - at(x + Patch, y) + at(x, y) != 0)
+                continue;
+            std::vector<QRgb> seen;
+            for (int dy = 0; dy < Patch; ++dy)
+                for (int dx = 0; dx < Patch; ++dx)
+                    if (std::find(seen.begin(), seen.end(), screen.pixel(x + dx, y + dy)) == seen.end())
+                        seen.push_back(screen.pixel(x + dx, y + dy));
+            if (static_cast<int>(seen.size()) >= MinColours)
+                return true;
+        }
+    }
+    return false;
+}
+
 // The client area's origin on the screen of a window that shows the colour
 // picture, if one does, other than at `elsewhere` (where the screen's root
 // may still show a closed window's pixels).
@@ -77,20 +215,31 @@ class PortOnDesktop : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
+    void sameAsLinux_data();
     void sameAsLinux();
 
 private:
     Desktop &desktop() { return m_display.desktop(); }
     QImage grab(QPoint client, const QRect &area) { return desktop().grab(area.translated(client)); }
     void click(QPoint at);
+    void key(const char *modifier, const char *keysym);
     Seen walkTwice(QPoint client);
-    std::unique_ptr<Process> startPort(const QStringList &arguments = {});
+    std::unique_ptr<Process> startPort(double scale = 1.0, bool asFile = false, int width = WebKitWidth);
+    bool pageQtBefore(int major, int minor) const;
+    std::unique_ptr<Process> startWine(const QStringList &arguments = {});
 
     VirtualDisplay m_display;
-    QTemporaryDir m_profile;
+    std::unique_ptr<QTemporaryDir> m_profile;
     std::unique_ptr<Process> m_server;
+    std::unique_ptr<Process> m_port;
     QString m_kind, m_target;
     bool m_firefox = false;
+    bool m_webkit = false;
+    std::unique_ptr<WebDriver> m_driver;
+    QString m_session;
+    Seen m_wanted;
+    QPoint m_linuxClient;
 };
 
 void PortOnDesktop::initTestCase()
@@ -102,7 +251,56 @@ void PortOnDesktop::initTestCase()
         QFAIL("E2E_PORT must be web:FOLDER or wine:EXE");
     QVERIFY2(QFileInfo::exists(m_target), qPrintable(m_target + QStringLiteral(" is missing")));
     m_firefox = qEnvironmentVariable("E2E_BROWSER") == QLatin1String("firefox");
+    m_webkit = qEnvironmentVariable("E2E_BROWSER") == QLatin1String("webkit");
     QVERIFY2(startDesktop(m_display), qPrintable(m_display.problem()));
+
+    // The Linux program first, alone on the display.
+    std::unique_ptr<ProgramRun> linux = programOn(m_display);
+    QVERIFY2(linux->start({}, StartTimeout), qPrintable(linux->problem()));
+    QVERIFY(waitUntil([&] { return findClient(desktop()).has_value(); }, StartTimeout, 100));
+    m_linuxClient = linux->clientRect().topLeft();
+    m_wanted = walkTwice(m_linuxClient);
+    QVERIFY2(!m_wanted.left.isNull(), "the Linux program did not end its walks");
+    const ExitResult closed = linux->close(ExitTimeout);
+    QVERIFY2(closed.ended && !closed.crashed && closed.status == 0,
+             "the Linux program did not end when closed");
+}
+
+void PortOnDesktop::cleanup()
+{
+    if (m_driver && !m_session.isEmpty())
+        m_driver->send("DELETE", QStringLiteral("/session/") + m_session);
+    m_session.clear();
+    m_driver.reset();
+    if (m_port)
+        m_port->stop();
+    if (m_server)
+        m_server->stop();
+    m_port.reset();
+    m_server.reset();
+    m_profile.reset();
+    desktop().releaseAll();
+}
+
+bool PortOnDesktop::pageQtBefore(int major, int minor) const
+{
+    const QStringList version = qEnvironmentVariable("E2E_PAGE_QT").split(QLatin1Char('.'));
+    if (version.size() < 2)
+        return false;
+    return version[0].toInt() < major || (version[0].toInt() == major && version[1].toInt() < minor);
+}
+
+void PortOnDesktop::key(const char *modifier, const char *keysym)
+{
+    desktop().setKey(modifier, true);
+    desktop().setKey(keysym, true);
+    desktop().sync();
+    QTest::qWait(30);
+    desktop().setKey(keysym, false);
+    desktop().setKey(modifier, false);
+    desktop().sync();
+    // The browser lays the page out again at its new zoom.
+    QTest::qWait(1000);
 }
 
 void PortOnDesktop::click(QPoint at)
@@ -137,21 +335,28 @@ Seen PortOnDesktop::walkTwice(QPoint client)
     return {grab(client, Picture1Area), grab(client, Picture2Area), grab(client, Label2Rect)};
 }
 
-std::unique_ptr<Process> PortOnDesktop::startPort(const QStringList &arguments)
+std::unique_ptr<Process> PortOnDesktop::startWine(const QStringList &arguments)
 {
     Launch launch;
     launch.environment = m_display.programEnvironment();
-    if (m_kind == QLatin1String("wine")) {
-        launch.program = QStringLiteral("wine");
-        // A shortcut is started as Explorer starts it.
-        launch.arguments = m_target.endsWith(QLatin1String(".lnk"))
-                               ? QStringList{QStringLiteral("start"), QStringLiteral("/wait"),
-                                             QStringLiteral("/unix"), m_target}
-                               : QStringList{m_target};
-        launch.arguments += arguments;
-        launch.logFile = m_display.logFile(QStringLiteral("wine"));
-        return std::make_unique<Process>(launch);
-    }
+    launch.program = QStringLiteral("wine");
+    // A shortcut is started as Explorer starts it.
+    launch.arguments = m_target.endsWith(QLatin1String(".lnk"))
+                           ? QStringList{QStringLiteral("start"), QStringLiteral("/wait"),
+                                         QStringLiteral("/unix"), m_target}
+                           : QStringList{m_target};
+    launch.arguments += arguments;
+    launch.logFile = m_display.logFile(QStringLiteral("wine"));
+    return std::make_unique<Process>(launch);
+}
+
+std::unique_ptr<Process> PortOnDesktop::startPort(double scale, bool asFile, int width)
+{
+    Launch launch;
+    launch.environment = m_display.programEnvironment();
+    if (m_kind == QLatin1String("wine"))
+        return startWine();
+    m_profile = std::make_unique<QTemporaryDir>();
     Launch server;
     server.program = QStringLiteral("/usr/bin/python3");
     server.arguments = {QStringLiteral("-u"),          QStringLiteral("-m"),
@@ -163,42 +368,75 @@ std::unique_ptr<Process> PortOnDesktop::startPort(const QStringList &arguments)
     m_server = std::make_unique<Process>(server);
     // "Serving HTTP on 127.0.0.1 port N (http://127.0.0.1:N/) ..."
     const std::optional<QByteArray> line = m_server->readLine(20.0);
-    const QString address =
+    QString address =
         line ? QString::fromLatin1(*line).section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0)
              : QString();
     if (!QUrl(address).isValid() || address.isEmpty())
         return {};
+    if (asFile)
+        address =
+            QUrl::fromLocalFile(QDir(m_target).absoluteFilePath(QStringLiteral("index.html"))).toString();
+    const QString ratio = QString::number(scale);
+    if (m_webkit) {
+        const quint16 port = freePort();
+        launch.program = QStringLiteral("WebKitWebDriver");
+        launch.arguments = {QStringLiteral("--port=%1").arg(port)};
+        launch.logFile = m_display.logFile(QStringLiteral("webkit"));
+        auto driver = std::make_unique<Process>(launch);
+        m_driver = std::make_unique<WebDriver>(port);
+        if (!driver->started() || !m_driver->waitUntilReady(20.0))
+            return {};
+        const QJsonObject options{{QStringLiteral("binary"), miniBrowser()},
+                                  {QStringLiteral("args"), QJsonArray{QStringLiteral("--automation")}}};
+        const QJsonObject capabilities{{QStringLiteral("alwaysMatch"),
+                                        QJsonObject{{QStringLiteral("webkitgtk:browserOptions"), options}}}};
+        const std::optional<QJsonValue> session = m_driver->send(
+            "POST", QStringLiteral("/session"), {{QStringLiteral("capabilities"), capabilities}});
+        if (!session)
+            return {};
+        m_session = session->toObject().value(QStringLiteral("sessionId")).toString();
+        const QString base = QStringLiteral("/session/") + m_session;
+        m_driver->send("POST", base + QStringLiteral("/window/rect"),
+                       {{QStringLiteral("x"), 0},
+                        {QStringLiteral("y"), 0},
+                        {QStringLiteral("width"), width},
+                        {QStringLiteral("height"), 900}});
+        if (!m_driver->send("POST", base + QStringLiteral("/url"), {{QStringLiteral("url"), address}}))
+            return {};
+        return driver;
+    }
     if (m_firefox) {
         // A profile of its own that asks nothing at the first start and
         // leaves the page's colours as they are.
-        QFile prefs(m_profile.filePath(QStringLiteral("user.js")));
+        QFile prefs(m_profile->filePath(QStringLiteral("user.js")));
         if (!prefs.open(QIODevice::WriteOnly | QIODevice::Text))
             return {};
         prefs.write("user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
                     "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
                     "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
                     "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
-                    "user_pref(\"layout.css.devPixelsPerPx\", \"1.0\");\n"
                     "user_pref(\"gfx.color_management.mode\", 0);\n");
+        prefs.write(
+            QStringLiteral("user_pref(\"layout.css.devPixelsPerPx\", \"%1\");\n").arg(ratio).toUtf8());
         prefs.close();
         launch.program = QStringLiteral("firefox-esr");
         launch.arguments = {
-            QStringLiteral("--new-instance"), QStringLiteral("--profile"),    m_profile.path(),
-            QStringLiteral("--width=1200"),   QStringLiteral("--height=900"), address};
+            QStringLiteral("--new-instance"), QStringLiteral("--profile"),     m_profile->path(),
+            QStringLiteral("--width=1400"),   QStringLiteral("--height=1000"), address};
         launch.logFile = m_display.logFile(QStringLiteral("firefox"));
         return std::make_unique<Process>(launch);
     }
     launch.program = QStringLiteral("chromium");
-    launch.arguments = {QStringLiteral("--user-data-dir=") + m_profile.path(),
+    launch.arguments = {QStringLiteral("--user-data-dir=") + m_profile->path(),
                         QStringLiteral("--no-first-run"),
                         QStringLiteral("--no-default-browser-check"),
                         QStringLiteral("--password-store=basic"),
-                        QStringLiteral("--force-device-scale-factor=1"),
+                        QStringLiteral("--force-device-scale-factor=") + ratio,
                         QStringLiteral("--force-color-profile=srgb"),
                         QStringLiteral("--use-angle=swiftshader"),
                         QStringLiteral("--enable-unsafe-swiftshader"),
                         QStringLiteral("--window-position=0,0"),
-                        QStringLiteral("--window-size=1200,900"),
+                        QStringLiteral("--window-size=1400,1000"),
                         QStringLiteral("--app=") + address};
     // Chromium refuses to run as root inside its sandbox.
     if (geteuid() == 0)
@@ -207,62 +445,151 @@ std::unique_ptr<Process> PortOnDesktop::startPort(const QStringList &arguments)
     return std::make_unique<Process>(launch);
 }
 
+void PortOnDesktop::sameAsLinux_data()
+{
+    QTest::addColumn<int>("scenario");
+    QTest::newRow("walks and the link") << int(Scenario::Link);
+    if (m_webkit)
+        QTest::newRow("walks at an odd margin") << int(Scenario::OddMargin);
+    if (m_kind != QLatin1String("web") || m_webkit)
+        return;
+    QTest::newRow("zoom in and back") << int(Scenario::ZoomRoundTrip);
+    QTest::newRow("device pixel ratio 1.5") << int(Scenario::Scale);
+    QTest::newRow("opened as a file") << int(Scenario::OpenedAsFile);
+}
+
 void PortOnDesktop::sameAsLinux()
 {
-    // The Linux program first, alone on the display.
-    std::unique_ptr<ProgramRun> linux = programOn(m_display);
-    QVERIFY2(linux->start({}, StartTimeout), qPrintable(linux->problem()));
-    QVERIFY(waitUntil([&] { return findClient(desktop()).has_value(); }, StartTimeout, 100));
-    const QPoint linuxClient = linux->clientRect().topLeft();
-    const Seen wanted = walkTwice(linuxClient);
-    QVERIFY2(!wanted.left.isNull(), "the Linux program did not end its walks");
-    const ExitResult closed = linux->close(ExitTimeout);
-    QVERIFY2(closed.ended && !closed.crashed && closed.status == 0,
-             "the Linux program did not end when closed");
-    linux.reset();
-    // What the program showed stays on the screen's root, which keeps its
-    // pixels, until another window covers it.
-    std::unique_ptr<Process> port = startPort();
-    QVERIFY2(port && port->started(), "the other program could not be started");
+    QFETCH(int, scenario);
+    const auto row = static_cast<Scenario>(scenario);
+    const bool web = m_kind == QLatin1String("web");
+    // What an earlier row's window showed stays on the screen's root, which
+    // keeps its pixels, until another window covers it: one of ours does.
+    const QRect screenRect(QPoint(0, 0), desktop().screenSize());
+    desktop().destroyWindow(desktop().createCover(screenRect));
+
+    m_port = startPort(row == Scenario::Scale ? 1.5 : 1.0, row == Scenario::OpenedAsFile,
+                       row == Scenario::OddMargin ? OddMarginWidth : WebKitWidth);
+    QVERIFY2(m_port && m_port->started(), "the other program could not be started");
+
+    if (row == Scenario::OpenedAsFile) {
+        std::optional<XWindow> page;
+        QVERIFY2(waitUntil(
+                     [&] {
+                         const std::vector<XWindow> windows = desktop().managedWindows();
+                         if (windows.size() == 1 &&
+                             desktop().utf8Text(windows.front(), "_NET_WM_NAME").contains(programTitle()))
+                             page = windows.front();
+                         return page.has_value();
+                     },
+                     StartTimeout, 100),
+                 "the page opened as a file has not the window's title");
+        QTest::qWait(static_cast<int>(SettleSeconds * 1000));
+        QVERIFY2(!findClient(desktop()).has_value(), "the page opened as a file shows the program");
+        // The note's text, dark on the page's plain background, below
+        // whatever bar the browser shows above the page.
+        const std::optional<QRect> window = desktop().rootRect(*page);
+        QVERIFY(window.has_value());
+        const QImage shown = desktop().grab(window->adjusted(0, m_firefox ? FirefoxBars : ChromiumBar, 0, 0));
+        int ink = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                ink += qGray(shown.pixel(x, y)) < 96 ? 1 : 0;
+        QVERIFY2(
+            ink >= NoteInk,
+            qPrintable(QStringLiteral("the page opened as a file shows no note (%1 dark pixels)").arg(ink)));
+        return;
+    }
+
+    if (row == Scenario::Scale) {
+        // Drawn when the colour picture's commonest colours are on the screen.
+        QVERIFY2(waitUntil(
+                     [&] {
+                         const QImage screen = desktop().grab(screenRect);
+                         return countColour(screen, paletteColour(1)) +
+                                    countColour(screen, paletteColour(2)) >
+                                PageDrawn;
+                     },
+                     StartTimeout, 250),
+                 "the page at 1.5 shows no colour picture");
+        QTest::qWait(static_cast<int>(SettleSeconds * 1000));
+        if (m_firefox && pageQtBefore(6, 8))
+            QEXPECT_FAIL("", "the page built with Qt 6.4 lets Firefox resample its canvas at 1.5", Abort);
+        QVERIFY2(sharpPatchOnScreen(desktop().grab(screenRect)),
+                 "at 1.5 the colour picture is resampled: no patch of it holds the palette's colours alone");
+        return;
+    }
+
     std::optional<QPoint> client;
-    QVERIFY2(waitUntil([&] { return (client = findClient(desktop(), {linuxClient})).has_value(); },
+    QVERIFY2(waitUntil([&] { return (client = findClient(desktop(), {m_linuxClient})).has_value(); },
                        StartTimeout, 250),
              "the other program's window shows no colour picture");
     if (countDifferences(grab(*client, Picture2Area), greyPicture()) != 0) {
         const QString shot = QDir(outputFolder()).filePath(QStringLiteral("failed-e2e_port.png"));
-        desktop().grab(QRect(QPoint(0, 0), desktop().screenSize())).save(shot);
+        desktop().grab(screenRect).save(shot);
         QFAIL(qPrintable(
             QStringLiteral("the grey picture at (%1,%2) is not the Linux program's; the screen: %3")
                 .arg(client->x())
                 .arg(client->y())
                 .arg(shot)));
     }
-    const Seen seen = walkTwice(*client);
-    QVERIFY2(!seen.left.isNull(), "the other program did not end its walks as the Linux program did");
-    QVERIFY2(countDifferences(seen.left, wanted.left) == 0,
-             qPrintable(describeDifferences(seen.left, wanted.left, Picture1Area.topLeft())));
-    QVERIFY2(countDifferences(seen.right, wanted.right) == 0,
-             qPrintable(describeDifferences(seen.right, wanted.right, Picture2Area.topLeft())));
 
-    // The link.
-    if (m_kind == QLatin1String("web")) {
+    if (row == Scenario::ZoomRoundTrip) {
+        // A press on the page's background beside the window gives the page
+        // the keyboard; then 110 %, 125 % (120 % in Firefox) and back.
+        click(*client + QPoint(-40, 200));
+        key("Control_L", "equal");
+        key("Control_L", "equal");
+        // A press on the right picture, which selects nothing, at the zoom:
+        // the window's point ZoomedPress, scaled about the page's top centre.
+        const QPointF centre = QPointF(*client) + QPointF(ClientSize.width() / 2.0, -PageMargin);
+        click((centre + (QPointF(ZoomedPress) - QPointF(ClientSize.width() / 2.0, -PageMargin)) * Zoom)
+                  .toPoint());
+        QTest::qWait(static_cast<int>(SettleSeconds * 1000));
+        key("Control_L", "0");
+        client = findClient(desktop(), {m_linuxClient});
+        QVERIFY2(client.has_value() && countDifferences(grab(*client, Picture2Area), greyPicture()) == 0,
+                 "after a zoom and back the page does not show the grey picture as it was");
+    }
+
+    const Seen seen = walkTwice(*client);
+    if (row == Scenario::OddMargin && pageQtBefore(6, 8))
+        QEXPECT_FAIL("",
+                     "the page built with Qt 6.4 centres its window at half a CSS pixel, where a press "
+                     "selects the neighbouring point",
+                     Abort);
+    QVERIFY2(!seen.left.isNull(), "the other program did not end its walks as the Linux program did");
+    QVERIFY2(countDifferences(seen.left, m_wanted.left) == 0,
+             qPrintable(describeDifferences(seen.left, m_wanted.left, Picture1Area.topLeft())));
+    QVERIFY2(countDifferences(seen.right, m_wanted.right) == 0,
+             qPrintable(describeDifferences(seen.right, m_wanted.right, Picture2Area.topLeft())));
+    if (row != Scenario::Link)
+        return;
+
+    if (web) {
         const std::vector<XWindow> before = desktop().managedWindows();
         QCOMPARE(before.size(), std::size_t(1));
         const XWindow page = before.front();
-        // Firefox adds its own name to the page's title.
-        QVERIFY2(desktop().utf8Text(page, "_NET_WM_NAME").startsWith(programTitle()),
-                 qPrintable(desktop().utf8Text(page, "_NET_WM_NAME")));
+        // Firefox adds its own name to the page's title, WebKit's browser
+        // under its driver a mark before it.
+        const auto showsPage = [&] {
+            return desktop().utf8Text(page, "_NET_WM_NAME").contains(programTitle());
+        };
+        QVERIFY2(showsPage(), qPrintable(desktop().utf8Text(page, "_NET_WM_NAME")));
         click(*client + OverLink);
         // Chromium shows the new tab in a window of its own next to the
-        // page's application window; Firefox in the same window, whose title
-        // becomes the new tab's.
-        QVERIFY2(waitUntil(
-                     [&] {
-                         return desktop().managedWindows().size() == 2 ||
-                                !desktop().utf8Text(page, "_NET_WM_NAME").startsWith(programTitle());
-                     },
-                     20.0, 100),
+        // page's application window, and the page stays in its own; Firefox
+        // shows it in the same window, whose title becomes the new tab's,
+        // and its first tab is the page, still where it was.
+        QVERIFY2(waitUntil([&] { return desktop().managedWindows().size() == 2 || !showsPage(); }, 20.0, 100),
                  "the link opened no new tab");
+        if (m_firefox) {
+            QVERIFY2(desktop().managedWindows().size() == 1, "Firefox opened a window rather than a tab");
+            key("Control_L", "Prior");
+        }
+        QVERIFY2(
+            waitUntil(showsPage, 20.0, 100),
+            qPrintable(QStringLiteral("the page left for %1").arg(desktop().utf8Text(page, "_NET_WM_NAME"))));
     } else {
         m_display.forgetOpened();
         click(*client + OverLink);
@@ -271,10 +598,6 @@ void PortOnDesktop::sameAsLinux()
         QVERIFY2(m_display.openedAddresses().front().contains(pageAddress()),
                  qPrintable(m_display.openedAddresses().front()));
     }
-    port->stop();
-    if (m_server)
-        m_server->stop();
-
     // Under wine, its texts are drawn by FreeType, as on Linux: the help
     // text's block is the one that the program draws when told so on its
     // command line, in a window placed away from where the first one was.
@@ -282,15 +605,16 @@ void PortOnDesktop::sameAsLinux()
     // reference for it.)
     if (m_kind == QLatin1String("wine")) {
         const QPoint first = *client;
-        port.reset();
+        m_port->stop();
+        m_port.reset();
         std::unique_ptr<Process> told =
-            startPort({QStringLiteral("-platform"), QStringLiteral("windows:fontengine=freetype"),
+            startWine({QStringLiteral("-platform"), QStringLiteral("windows:fontengine=freetype"),
                        QStringLiteral("-qwindowgeometry"),
                        QStringLiteral("+%1+%2").arg(first.x() + 97).arg(first.y() + 41)});
         QVERIFY2(told && told->started(), "the other program could not be started again");
         QVERIFY2(waitUntil(
                      [&] {
-                         return (client = findClient(desktop(), {linuxClient, first})).has_value();
+                         return (client = findClient(desktop(), {m_linuxClient, first})).has_value();
                      },
                      StartTimeout, 250),
                  "the other program, started again, shows no colour picture");
