@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "app/tell.h"
+#include "facts.h"
 
 #include <cstdio>
 
@@ -37,7 +38,9 @@ bool tell(Said kind, const QString &text)
 #ifdef Q_OS_WIN
     if (inBox()) {
         const UINT icon = kind == Said::Answer ? MB_ICONINFORMATION : MB_ICONERROR;
-        MessageBoxW(nullptr, reinterpret_cast<const wchar_t *>(text.trimmed().utf16()), L"Mandelbrot Vorbel",
+        const QString title = QString::fromUtf8(mandel::facts::ProgramTitle);
+        MessageBoxW(nullptr, reinterpret_cast<const wchar_t *>(text.trimmed().utf16()),
+                    reinterpret_cast<const wchar_t *>(title.utf16()),
                     MB_OK | MB_TOPMOST | MB_SETFOREGROUND | icon);
         return true;
     }
