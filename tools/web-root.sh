@@ -81,13 +81,14 @@ fi
 exec unshare --mount --propagation private --fork bash -euo pipefail -c '
   root=$1 clone=$2 history=$3 cache=$4
   shift 4
+  # The root'"'"'s own /tmp first: the clone may live in the machine'"'"'s.
+  mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
   for folder in "$clone" "$history" "$cache"; do
     mkdir -p "$root$folder"
     mount --bind "$folder" "$root$folder"
   done
   mount -t proc proc "$root/proc"
   mount --rbind /dev "$root/dev"
-  mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
   settings=(HOME=/root "TERM=${TERM:-dumb}" DEBIAN_FRONTEND=noninteractive "QT_BUILDS=$cache"
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin

@@ -341,10 +341,10 @@ std::unique_ptr<Process> PortOnDesktop::startWine(const QStringList &arguments)
     launch.environment = m_display.programEnvironment();
     launch.program = QStringLiteral("wine");
     // A shortcut is started as Explorer starts it.
-    launch.arguments = m_target.endsWith(QLatin1String(".lnk"))
-                           ? QStringList{QStringLiteral("start"), QStringLiteral("/wait"),
-                                         QStringLiteral("/unix"), m_target}
-                           : QStringList{m_target};
+    launch.arguments =
+        m_target.endsWith(QLatin1String(".lnk"))
+            ? QStringList{QStringLiteral("start"), QStringLiteral("/wait"), QStringLiteral("/unix"), m_target}
+            : QStringList{m_target};
     launch.arguments += arguments;
     launch.logFile = m_display.logFile(QStringLiteral("wine"));
     return std::make_unique<Process>(launch);

@@ -4,6 +4,7 @@
 #include "waylandrun.h"
 
 #include "compositor.h"
+#include "xdriver/clock.h"
 
 #include <cmath>
 
@@ -12,6 +13,8 @@ namespace wldriver {
 namespace {
 
 constexpr int WindowPollMs = 20;
+// How long a close request is offered again while the compositor refuses it.
+constexpr double CloseDeliverySeconds = 5.0;
 
 } // namespace
 
@@ -61,6 +64,13 @@ void WaylandRun::click(QPoint at)
     release();
 }
 
-void WaylandRun::askToClose() { m_compositor.askToClose(pid()); }
+// sway refuses a command that it cannot carry out at once (on a busy
+// machine, a window that it has not yet taken in): the request is offered
+// again until it is taken. A request that sway took is never repeated, so a
+// program that ignored one would still be seen to.
+void WaylandRun::askToClose()
+{
+    xdriver::waitUntil([this] { return m_compositor.askToClose(pid()); }, CloseDeliverySeconds, 50);
+}
 
 } // namespace wldriver
