@@ -312,5 +312,15 @@ int main(int argc, char *argv[])
 #endif
     passHeldMessages();
     closeOnEndingSignals(window);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Qt's Wayland client can hang for good in its own teardown: when its
+    // event threads are stopped at the wrong moment, one of them waits for a
+    // read of the connection that the other prepared and will never do. The
+    // window is closed and nothing is left to save, so the program ends
+    // here, its streams flushed, without that teardown.
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
