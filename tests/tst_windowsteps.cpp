@@ -2,11 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The window as a user sees it through a walk, one step at a time, and the
-// site link, checked without ever waiting: no test function runs a nested
-// event loop, so that the same checks run in the browser's page, where the
-// page's one event loop is the browser's own (tests/web/). The walk's pause
-// is zero, so that each step is a call the window posts to itself, and one
-// pass over the posted events runs it.
+// site link, checked without QtTest's waits (qWait, QTRY_*,
+// qWaitForWindowExposed), so that the same checks run in the browser's page
+// (tests/web/). There those waits never give the page back to the browser,
+// whose callbacks alone run Qt's timers and expose a window: a timer never
+// fires inside them. The walk's pause is zero here, so that each step is a
+// call the window posts to itself, and one pass over the posted events runs
+// it. The one wait, for a walk paced by the window's own timer, is an event
+// loop, which the page suspends until the browser's timer wakes it.
 #include "app/canvas.h"
 #include "app/config.h"
 #include "app/form1.h"
@@ -156,6 +159,19 @@ private slots:
         QCOMPARE(seen.mid(0, 3), shownAlong({{" 2", 3}, {" 3", 4}, {" 4", 5}}));
         QCOMPARE(seen.mid(12, 3), shownAlong({{" 14", 15}, {" 15", 1}, {" 16", 2}}));
         QCOMPARE(seen.mid(97), shownAlong({{" 99", 10}, {" 100", 11}, {"100", 0}}));
+    }
+
+    // A walk paced by the window's timer, with a pause, reaches the same end.
+    void aWalkPacedByTheTimerEndsTheSame()
+    {
+        Form1 paced(pictures(), 0.01);
+        paced.show();
+        QTest::mouseClick(paced.windowHandle(), Qt::LeftButton, {}, onPicture1({100, 150}));
+        QCOMPARE(paced.Lbltappe->text(), QString(" 2"));
+        QVERIFY(walksEnd(paced));
+        QCOMPARE(paced.Lbltappe->text(), QString(" 5"));
+        QCOMPARE(paced.Picture2->surface().pixel(100, 150), toQRgb(Palette16[6]));
+        QCOMPARE(paced.ImgMirino->pos(), QPoint(85, 135));
     }
 
     // At the end the sight sits 15 pixels left of and above the point on the
