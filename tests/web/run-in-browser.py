@@ -14,7 +14,7 @@ nothing it printed is a warning; it fails when they say otherwise, when
 something ends it before (an abort, an exception), and when its end does
 not come within --timeout seconds.
 
-Usage: run-in-browser.py [--timeout S] chromium|firefox TEST.js
+Usage: run-in-browser.py [--timeout S] chromium|firefox|webkit TEST.js
 """
 
 import argparse
@@ -26,6 +26,7 @@ import re
 import signal
 import subprocess
 import sys
+import sysconfig
 import tempfile
 import threading
 
@@ -33,6 +34,9 @@ TOTALS = re.compile(r"^Totals: \d+ passed, (\d+) failed")
 # What QtTest reports as a warning, and what Qt says outside a test
 # function, as on Linux (tests/CMakeLists.txt).
 WARNING = re.compile(r"QWARN|QCRITICAL|QFATAL|qt\.[a-z]+\.[a-z.]+: ")
+
+
+MINIBROWSER = "/usr/lib/" + sysconfig.get_config_var("MULTIARCH") + "/webkit2gtk-4.1/MiniBrowser"
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -62,13 +66,17 @@ def browser_command(browser, profile, address):
         if os.geteuid() == 0:
             command.insert(1, "--no-sandbox")
         return command
-    return ["firefox-esr", "--headless", "--no-remote", "--profile", profile, "--window-size=1200,900", address]
+    if browser == "firefox":
+        return ["firefox-esr", "--headless", "--no-remote", "--profile", profile, "--window-size=1200,900", address]
+    # WebKitGTK's own small browser has no headless mode: it gets an X
+    # server of its own.
+    return ["xvfb-run", "-a", "-s", "-screen 0 1200x900x24", MINIBROWSER, "--private", address]
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--timeout", type=float, default=120.0)
-    parser.add_argument("browser", choices=("chromium", "firefox"))
+    parser.add_argument("browser", choices=("chromium", "firefox", "webkit"))
     parser.add_argument("program")
     options = parser.parse_args()
     folder, name = os.path.split(os.path.abspath(options.program))
