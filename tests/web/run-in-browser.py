@@ -67,13 +67,45 @@ def browser_command(browser, profile, address):
             command.insert(1, "--no-sandbox")
         return command
     if browser == "firefox":
+        # A profile that asks nothing at the first start.
+        with open(os.path.join(profile, "user.js"), "w") as prefs:
+            prefs.write('user_pref("browser.shell.checkDefaultBrowser", false);\n'
+                        'user_pref("browser.startup.homepage_override.mstone", "ignore");\n'
+                        'user_pref("datareporting.policy.dataSubmissionEnabled", false);\n'
+                        'user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);\n')
         return ["firefox-esr", "--headless", "--no-remote", "--profile", profile, "--window-size=1200,900", address]
-    # WebKitGTK's own small browser has no headless mode: it gets an X
-    # server of its own.
-    return ["xvfb-run", "-a", "-s", "-screen 0 1200x900x24", MINIBROWSER, "--private", address]
+    return [MINIBROWSER, "--private", address]
+
+
+def start(command, **options):
+    """A process in a group of its own, which stop() ends whole."""
+    return subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            start_new_session=True, **options)
+
+
+def stop(process):
+    os.killpg(process.pid, signal.SIGKILL)
+    process.wait()
+
+
+def x_server():
+    """An X server of its own (WebKitGTK's small browser has no headless
+    mode), and its display's name."""
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1200x900x24", "-nolisten", "tcp"],
+                              pass_fds=(write,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, start_new_session=True)
+    os.close(write)
+    with os.fdopen(read) as displays:
+        number = displays.readline().strip()
+    if not number:
+        stop(server)
+        raise RuntimeError("Xvfb did not start")
+    return server, ":" + number
 
 
 def main():
+    sys.stdout.reconfigure(errors="backslashreplace")
     parser = argparse.ArgumentParser()
     parser.add_argument("--timeout", type=float, default=120.0)
     parser.add_argument("browser", choices=("chromium", "firefox", "webkit"))
@@ -92,9 +124,13 @@ def main():
     address = f"http://127.0.0.1:{server.server_address[1]}/qtest.html?test={name}"
 
     printed, status, ended = [], None, None
+    display, environment = None, None
+    if options.browser == "webkit":
+        display, name_of_display = x_server()
+        environment = {**os.environ, "DISPLAY": name_of_display}
+        environment.pop("WAYLAND_DISPLAY", None)
     with tempfile.TemporaryDirectory() as profile:
-        browser = subprocess.Popen(browser_command(options.browser, profile, address), stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        browser = start(browser_command(options.browser, profile, address), env=environment)
         try:
             while status is None and ended is None:
                 path, body = reports.get(timeout=options.timeout)
@@ -109,8 +145,11 @@ def main():
             ended = f"no end within {options.timeout:g} s"
         finally:
             # The browser and the processes it started, which share its group.
-            os.killpg(browser.pid, signal.SIGKILL)
-            browser.wait()
+            stop(browser)
+            if display:
+                # Asked to end, the X server removes its socket and lock.
+                display.terminate()
+                display.wait()
             server.shutdown()
     if ended is not None:
         print(f"run-in-browser: {name} ended before its last test: {ended}", file=sys.stderr)
