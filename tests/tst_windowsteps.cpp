@@ -84,13 +84,16 @@ class TestWindowSteps : public QObject
 
     QString shown() const { return shownAs(form->Lbltappe->text(), swatch()); }
 
-    // A click on the left picture, then the walk run pass by pass to its
-    // end: the counter and the swatch each time either changed.
-    QStringList walk(QPoint at)
+    // A click on the left picture, then the walks run pass by pass to their
+    // end, or until the counter shows `until`: what the counter and the
+    // swatch showed, each time either changed.
+    QStringList walk(QPoint at, const QString &until = {})
     {
         QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, onPicture1(at));
         QStringList seen{shown()};
         for (int pass = 0; pass < MostPasses && form->walkDepth() > 0; ++pass) {
+            if (form->Lbltappe->text() == until)
+                break;
             QCoreApplication::sendPostedEvents();
             if (shown() != seen.back())
                 seen.append(shown());
@@ -159,6 +162,20 @@ private slots:
         QCOMPARE(seen.mid(0, 3), shownAlong({{" 2", 3}, {" 3", 4}, {" 4", 5}}));
         QCOMPARE(seen.mid(12, 3), shownAlong({{" 14", 15}, {" 15", 1}, {" 16", 2}}));
         QCOMPARE(seen.mid(97), shownAlong({{" 99", 10}, {" 100", 11}, {"100", 0}}));
+    }
+
+    // A click while the counter shows 5 runs a whole walk over the first
+    // one (its count, 2), which then puts its own count back and goes on,
+    // and, as the press changed c, escapes at its 7th point and lights the
+    // new point.
+    void aClickDuringAWalkNestsOne()
+    {
+        QStringList seen = walk({199, 198}, QStringLiteral(" 5"));
+        QCOMPARE(seen.back(), shownAlong({{" 5", 6}})[0]);
+        seen = walk({396, 198});
+        QCOMPARE(seen, shownAlong({{" 2", 3}, {" 5", 6}, {" 6", 7}, {" 7", 8}}));
+        QCOMPARE(form->Picture2->surface().pixel(396, 198), toQRgb(Palette16[8]));
+        QCOMPARE(form->ImgMirino->pos(), QPoint(381, 183));
     }
 
     // A walk paced by the window's timer, with a pause, reaches the same end.
