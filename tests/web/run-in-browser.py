@@ -2,7 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The Mandelbrot Vorbel developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-"""Runs a QtTest program built for the browser in a headless browser's page.
+"""Runs a QtTest program built for the browser in a browser's page (headless,
+or for WebKit on an X server of its own).
 
 The program's folder, which holds qtest.html beside the program, is served
 on 127.0.0.1; the browser, with a profile of its own, opens
