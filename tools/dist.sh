@@ -28,7 +28,8 @@
 #    lintian finds no error and no warning in either, and hardening-check
 #    the five protections (tools/deb-check.sh). make package checks the
 #    same of a package built from the clone.
-# The tarball that passed is recorded for the release (tools/tested.sh).
+# The tarball that passed, and the package built from it, are recorded for
+# the release (tools/tested.sh).
 #
 # Usage: tools/dist.sh [--check]
 set -euo pipefail
@@ -130,3 +131,12 @@ echo "dist: the Debian package builds from it, unit tests included:" \
 
 tools/deb-check.sh dist "$(ls "$work"/package/*.changes)"
 tools/tested.sh dist build "$top.tar.xz"
+# Built from the tarball as Debian builds it, with its unit tests and the
+# checks of make package, the package is one that a release takes.
+case " ${DEB_BUILD_OPTIONS:-} " in
+  *" nocheck "*) ;;
+  *)
+    debs=("$work"/package/*.deb)
+    tools/tested.sh package "$work/package" "${debs[@]##*/}"
+    ;;
+esac

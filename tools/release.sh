@@ -5,7 +5,9 @@
 # Every file that a release publishes, in build/release/, with SHA256SUMS
 # over them:
 #   mandelbrot-vorbel-VERSION.tar.xz        the sources (make dist)
-#   mandelbrot-vorbel_*.deb                 the Debian package(s) (make package)
+#   mandelbrot-vorbel_*.deb                 the Debian package(s), built from the
+#                                           tarball (tools/dist.sh --check) or
+#                                           the clone (make package)
 #   mandelbrot-vorbel-VERSION-windows-x86_64.zip and
 #   mandelbrot-vorbel-VERSION-setup.exe     the Windows program (make windows)
 #   mandelbrot-vorbel-VERSION-web.tar.xz    build/web/, the page and every
