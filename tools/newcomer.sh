@@ -20,8 +20,9 @@
 #            terminal, it says in one line what it installs and why, and sudo
 #            asks for the password, which the check types in
 #   dist     `make dist`, then, in the unpacked tarball, as a new user who
-#            has the tarball alone: the checks run and test, and plain CMake
-#            and CTest (all but the end-to-end tests, which make test ran)
+#            has the tarball alone: the checks run and test (plain CMake and
+#            CTest in the tarball are tools/dist.sh --check's, and debhelper's
+#            in make package)
 #   check    `make format-check tidy reuse-lint`
 #   release  the set-up of `make test-debian` (debootstrap and Debian's
 #            keys), and debootstrap then at hand
@@ -201,12 +202,6 @@ check_dist() {
   [ ! -e "$top/.git" ] || fail "dist: the tarball holds .git"
   echo "newcomer: dist: unpacked $tarball in $top; its own checks run and test follow"
   "$top/tools/newcomer.sh" run test
-  # The end-to-end tests of this tarball have just passed under make test;
-  # plain CMake builds them too, and CTest runs every other test.
-  (cd "$top" && cmake -B plain -G Ninja >"$work/plain.log" 2>&1 && cmake --build plain >>"$work/plain.log" 2>&1 &&
-    ctest --test-dir plain -j "$(nproc)" --label-exclude e2e >>"$work/plain.log" 2>&1) ||
-    { tail -n 60 "$work/plain.log" >&2; fail "dist: plain CMake and CTest failed in the unpacked tarball"; }
-  echo "newcomer: dist: in the unpacked tarball, plain CMake built everything and CTest passed all but the end-to-end tests ($(grep -E '^[0-9]+% tests passed' "$work/plain.log"))"
 }
 
 for check in "$@"; do
