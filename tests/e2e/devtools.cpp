@@ -111,6 +111,27 @@ std::optional<QJsonValue> DevTools::evaluate(const QString &expression)
     return result->value(QStringLiteral("result"))[QStringLiteral("value")];
 }
 
+QStringList DevTools::accessibleNames()
+{
+    QStringList names;
+    const std::optional<QJsonObject> tree = call(QStringLiteral("Accessibility.getFullAXTree"));
+    if (!tree)
+        return names;
+    for (const QJsonValue node : tree->value(QStringLiteral("nodes")).toArray()) {
+        const QString name = node[QStringLiteral("name")][QStringLiteral("value")].toString();
+        if (!name.isEmpty())
+            names.append(name);
+        for (const QJsonValue property : node[QStringLiteral("properties")].toArray())
+            if (property[QStringLiteral("name")].toString() == QLatin1String("live") &&
+                property[QStringLiteral("value")][QStringLiteral("value")].toString() != QLatin1String("off"))
+                names.append(QStringLiteral("live:") +
+                             (name.isEmpty()
+                                  ? node[QStringLiteral("value")][QStringLiteral("value")].toString()
+                                  : name));
+    }
+    return names;
+}
+
 bool DevTools::tap(double x, double y)
 {
     const QJsonArray finger{QJsonObject{{QStringLiteral("x"), x}, {QStringLiteral("y"), y}}};

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -43,6 +44,11 @@ public:
     std::optional<QJsonValue> evaluate(const QString &expression);
     // The events received so far (the answers to calls aside), oldest first.
     const std::vector<QJsonObject> &events() const { return m_events; }
+
+    // The names in the page's accessibility tree, as Chromium gives them to
+    // a screen reader, and the live regions' texts (their names, or else
+    // their values), each marked "live:".
+    QStringList accessibleNames();
 
     // A touch of one finger at a point of the page's viewport, in CSS
     // pixels: down, then up.

@@ -569,30 +569,6 @@ void PortOnDesktop::tapOn(QPoint canvas)
         m_devTools->tap(point[0].toDouble(), point[1].toDouble());
 }
 
-// The names in the page's accessibility tree, as Chromium gives them to a
-// screen reader, and the live regions' texts (their names, or else their
-// values), each marked "live:".
-QStringList accessibleNames(DevTools &devTools)
-{
-    QStringList names;
-    const std::optional<QJsonObject> tree = devTools.call(QStringLiteral("Accessibility.getFullAXTree"));
-    if (!tree)
-        return names;
-    for (const QJsonValue node : tree->value(QStringLiteral("nodes")).toArray()) {
-        const QString name = node[QStringLiteral("name")][QStringLiteral("value")].toString();
-        if (!name.isEmpty())
-            names.append(name);
-        for (const QJsonValue property : node[QStringLiteral("properties")].toArray())
-            if (property[QStringLiteral("name")].toString() == QLatin1String("live") &&
-                property[QStringLiteral("value")][QStringLiteral("value")].toString() != QLatin1String("off"))
-                names.append(QStringLiteral("live:") +
-                             (name.isEmpty()
-                                  ? node[QStringLiteral("value")][QStringLiteral("value")].toString()
-                                  : name));
-    }
-    return names;
-}
-
 // What the counter's element on the page says.
 QString PortOnDesktop::counterText()
 {
@@ -609,7 +585,7 @@ void PortOnDesktop::checkScreenReader(QPoint client)
 {
     QVERIFY(m_devTools->call(QStringLiteral("Accessibility.enable")));
     QStringList names;
-    waitUntil([&] { return (names = accessibleNames(*m_devTools)).size() >= m_linuxNames.size(); },
+    waitUntil([&] { return (names = m_devTools->accessibleNames()).size() >= m_linuxNames.size(); },
               WalkTimeout, 250);
     QVERIFY2(!m_linuxNames.isEmpty(), "the Linux window's names were not read");
     for (const QString &name : std::as_const(m_linuxNames))
@@ -622,7 +598,7 @@ void PortOnDesktop::checkScreenReader(QPoint client)
     QStringList heard;
     waitUntil(
         [&] {
-            const QStringList now = accessibleNames(*m_devTools);
+            const QStringList now = m_devTools->accessibleNames();
             for (const QString &name : now)
                 if (name.startsWith(QStringLiteral("live:") + CounterCaption) && !heard.contains(name))
                     heard.append(name);
