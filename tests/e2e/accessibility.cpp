@@ -126,7 +126,7 @@ std::optional<QString> AccessibilityBus::nameOf(const Node &node)
 
 // The applications the registry knows, their windows, and the windows'
 // children: where the program's labels are.
-std::optional<AccessibilityBus::Node> AccessibilityBus::find(const QString &prefix)
+std::vector<AccessibilityBus::Node> AccessibilityBus::controls()
 {
     const auto children = [this](const Node &node) {
         return references<Node>(
@@ -134,12 +134,31 @@ std::optional<AccessibilityBus::Node> AccessibilityBus::find(const QString &pref
                                                                  QStringLiteral("GetChildren")),
                                   QDBus::Block, CallMilliseconds));
     };
+    std::vector<Node> found;
     for (const Node &application : children({RegistryService, RootPath}))
         for (const Node &window : children(application))
             for (const Node &control : children(window))
-                if (nameOf(control).value_or(QString()).startsWith(prefix))
-                    return control;
+                found.push_back(control);
+    return found;
+}
+
+std::optional<AccessibilityBus::Node> AccessibilityBus::find(const QString &prefix)
+{
+    for (const Node &control : controls())
+        if (nameOf(control).value_or(QString()).startsWith(prefix))
+            return control;
     return std::nullopt;
+}
+
+QStringList AccessibilityBus::childNames()
+{
+    QStringList names;
+    if (!connectToAccessibilityBus())
+        return names;
+    for (const Node &control : controls())
+        if (const std::optional<QString> name = nameOf(control))
+            names.append(*name);
+    return names;
 }
 
 std::optional<QString> AccessibilityBus::nameStartingWith(const QString &prefix)

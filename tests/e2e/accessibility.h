@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace e2e {
 
@@ -37,6 +38,9 @@ public:
     // the program's window, as it is now; none while the program has not
     // published it.
     std::optional<QString> nameStartingWith(const QString &prefix);
+    // The accessible names of the children of the windows of every
+    // program on the bus, as they are now.
+    QStringList childNames();
 
 private:
     struct Node {
@@ -44,6 +48,7 @@ private:
         QString path;
     };
     bool connectToAccessibilityBus();
+    std::vector<Node> controls();
     std::optional<Node> find(const QString &prefix);
     std::optional<QString> nameOf(const Node &node);
 

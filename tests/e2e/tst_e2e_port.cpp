@@ -15,12 +15,22 @@
 // the link must open the site's page (in a new tab of the browser, the page
 // staying where it was; through the desktop's opener under wine). The page
 // has more rows, each in a browser of its own: a zoom to 125 % and back
-// before the walks, a device pixel ratio of 1.5 at which the colour picture
-// must stay sharp, and the page opened as a file, which must show its note.
+// before the walks, and one while the first walk runs, after which the
+// whole window must be as after the plain walks; a device pixel ratio of
+// 1.5 at which the colour picture must stay sharp; the page opened as a
+// file, which must show its note. In Chromium, driven through its DevTools
+// protocol besides: the presses given as a finger's taps; phones' and a
+// tablet's viewports, where swipes must bring each corner of the window into
+// view and taps select the pixels under them; the accessibility tree, which
+// must name every part that the Linux window names over AT-SPI and follow
+// the counter as a live region; and a browser without WebAssembly, where the
+// page must say so in its own words with nothing in the console.
 // E2E_PAGE_QT is the Qt version the page was built with, for the faults
 // that only one Qt has. Under wine, the help text's block must be the one
 // the program draws when told to use FreeType. Run by CTest (make test-web
 // and make test-windows).
+#include "tests/e2e/accessibility.h"
+#include "tests/e2e/devtools.h"
 #include "tests/e2e/expected.h"
 #include "tests/e2e/testrun.h"
 
@@ -37,8 +47,10 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -60,6 +72,7 @@ constexpr QRect Landmark(196, 112, 40, 40);
 
 struct Seen {
     QImage left, right, text; // the two drawing areas, the help text's block
+    QImage whole;             // the whole client area
 };
 
 // A WebDriver server on 127.0.0.1 (WebKitWebDriver), spoken to in plain
@@ -132,7 +145,18 @@ constexpr int WebKitWidth = 1101;
 constexpr int OddMarginWidth = 1100;
 
 // What a row of the page does besides the presses.
-enum class Scenario { Link, OddMargin, ZoomRoundTrip, Scale, OpenedAsFile };
+enum class Scenario {
+    Link,
+    OddMargin,
+    ZoomRoundTrip,
+    ZoomDuringWalk,
+    Scale,
+    OpenedAsFile,
+    Tap,
+    Phone,
+    ScreenReader,
+    TooOld
+};
 
 // The palette's colours, and nothing else, over a patch of Patch × Patch
 // screen pixels that holds at least MinColours of them: the colour picture
@@ -155,6 +179,35 @@ constexpr int ChromiumBar = 80;
 constexpr double Zoom = 1.22;
 constexpr QPoint ZoomedPress(600, 200);
 constexpr double PageMargin = 16.0;
+
+// The step counter's accessible name: this caption, ": " and its count.
+const QString CounterCaption = QStringLiteral("Numero di tappe");
+// On a phone: swipes of a finger put down over the help text (where the
+// viewport starts), as many as take the narrowest phone's viewport across
+// the page.
+constexpr QPoint SwipeFrom(116, 466);
+constexpr double Swipe = 150.0;
+constexpr int Swipes = 4;
+
+// JavaScript on the page: whether its window shows; the point of the page's
+// visible viewport, in CSS pixels, that lies over a point of the window,
+// and the viewport's scale; where the window lies in that viewport, and its
+// size and scale.
+const QString PageShown =
+    QStringLiteral("!document.getElementById('screen').hidden && "
+                   "!!document.querySelector('#qt-shadow-container')?.shadowRoot.querySelector('canvas')");
+QString viewportPoint(QPoint window)
+{
+    return QStringLiteral("((x, y) => { const r = document.getElementById('screen').getBoundingClientRect();"
+                          " const v = visualViewport;"
+                          " return [r.left + x - v.offsetLeft, r.top + y - v.offsetTop, v.scale]; })(%1, %2)")
+        .arg(window.x())
+        .arg(window.y());
+}
+const QString WindowInViewport = QStringLiteral(
+    "(() => { const r = document.getElementById('screen').getBoundingClientRect(); const v = visualViewport;"
+    " return [r.left - v.offsetLeft, r.top - v.offsetTop, r.right - v.offsetLeft, r.bottom - v.offsetTop,"
+    " v.width, v.height, v.scale]; })()");
 
 bool sharpPatchOnScreen(const QImage &screen)
 {
@@ -188,19 +241,29 @@ bool sharpPatchOnScreen(const QImage &screen)
     return false;
 }
 
+// A patch of the grey picture, left of the set, far from where the walks
+// place the sight: where the window is found once a walk has drawn over the
+// colour picture's landmark.
+constexpr QRect GreyLandmark(20, 176, 40, 40);
+
 // The client area's origin on the screen of a window that shows the colour
-// picture, if one does, other than at `elsewhere` (where the screen's root
-// may still show a closed window's pixels).
-std::optional<QPoint> findClient(Desktop &desktop, const QList<QPoint> &elsewhere = {})
+// picture (or the grey one's patch `grey`), if one does, other than at
+// `elsewhere` (where the screen's root may still show a closed window's
+// pixels).
+std::optional<QPoint> findClient(Desktop &desktop, const QList<QPoint> &elsewhere = {},
+                                 std::optional<QRect> grey = std::nullopt)
 {
     const QImage screen = desktop.grab(QRect(QPoint(0, 0), desktop.screenSize()));
-    const QImage patch = colourPicture().copy(Landmark).convertToFormat(screen.format());
+    const QRect landmark = grey.value_or(Landmark);
+    const QImage patch =
+        (grey ? greyPicture() : colourPicture()).copy(landmark).convertToFormat(screen.format());
     const QRgb first = patch.pixel(0, 0);
     for (int y = 0; y + patch.height() <= screen.height(); ++y) {
         for (int x = 0; x + patch.width() <= screen.width(); ++x) {
             if (screen.pixel(x, y) != first)
                 continue;
-            const QPoint client = QPoint(x, y) - Landmark.topLeft() - Picture1Area.topLeft();
+            const QPoint client =
+                QPoint(x, y) - landmark.topLeft() - (grey ? Picture2Area : Picture1Area).topLeft();
             if (!elsewhere.contains(client) &&
                 countDifferences(screen.copy(x, y, patch.width(), patch.height()), patch) == 0)
                 return client;
@@ -208,6 +271,15 @@ std::optional<QPoint> findClient(Desktop &desktop, const QList<QPoint> &elsewher
     }
     return std::nullopt;
 }
+
+// How the page's browser is started.
+struct PageStart {
+    double scale = 1.0;
+    bool asFile = false;
+    int width = WebKitWidth;
+    bool devTools = false;     // Chromium speaks the DevTools protocol (m_devTools)
+    QStringList chromiumFlags; // besides the usual ones
+};
 
 class PortOnDesktop : public QObject
 {
@@ -224,10 +296,17 @@ private:
     QImage grab(QPoint client, const QRect &area) { return desktop().grab(area.translated(client)); }
     void click(QPoint at);
     void key(const char *modifier, const char *keysym);
-    Seen walkTwice(QPoint client);
-    std::unique_ptr<Process> startPort(double scale = 1.0, bool asFile = false, int width = WebKitWidth);
+    // Presses at a canvas position of the left picture: a click by default.
+    using Press = std::function<void(QPoint canvas)>;
+    Seen walkTwice(QPoint client, const Press &press = {}, bool firstDone = false);
+    std::unique_ptr<Process> startPort(const PageStart &start = {});
     bool pageQtBefore(int major, int minor) const;
     std::unique_ptr<Process> startWine(const QStringList &arguments = {});
+    void tapOn(QPoint canvas);
+    QString counterText();
+    void checkTooOld();
+    void checkPhone(QSize viewport, double ratio);
+    void checkScreenReader(QPoint client);
 
     VirtualDisplay m_display;
     std::unique_ptr<QTemporaryDir> m_profile;
@@ -237,9 +316,12 @@ private:
     bool m_firefox = false;
     bool m_webkit = false;
     std::unique_ptr<WebDriver> m_driver;
+    std::unique_ptr<DevTools> m_devTools;
     QString m_session;
     Seen m_wanted;
     QPoint m_linuxClient;
+    QStringList m_linuxNames; // the accessible names of the Linux window's parts
+    QImage m_pageWhole;       // the page's window after the walks of the first row
 };
 
 void PortOnDesktop::initTestCase()
@@ -255,10 +337,23 @@ void PortOnDesktop::initTestCase()
     QVERIFY2(startDesktop(m_display), qPrintable(m_display.problem()));
 
     // The Linux program first, alone on the display.
+    // In Chromium, its parts' names as a screen reader reads them, for the
+    // page's accessibility tree.
+    const bool readNames = m_kind == QLatin1String("web") && !m_firefox && !m_webkit;
+    AccessibilityBus bus;
+    if (readNames)
+        QVERIFY2(bus.start(), qPrintable(bus.problem()));
     std::unique_ptr<ProgramRun> linux = programOn(m_display);
-    QVERIFY2(linux->start({}, StartTimeout), qPrintable(linux->problem()));
+    QVERIFY2(linux->start(readNames ? bus.programEnvironment() : QStringList(), StartTimeout),
+             qPrintable(linux->problem()));
     QVERIFY(waitUntil([&] { return findClient(desktop()).has_value(); }, StartTimeout, 100));
     m_linuxClient = linux->clientRect().topLeft();
+    if (readNames) {
+        QVERIFY2(
+            waitUntil([&] { return bus.nameStartingWith(CounterCaption).has_value(); }, StartTimeout, 100),
+            "the Linux program publishes no accessible names");
+        m_linuxNames = bus.childNames();
+    }
     m_wanted = walkTwice(m_linuxClient);
     QVERIFY2(!m_wanted.left.isNull(), "the Linux program did not end its walks");
     const ExitResult closed = linux->close(ExitTimeout);
@@ -272,6 +367,7 @@ void PortOnDesktop::cleanup()
         m_driver->send("DELETE", QStringLiteral("/session/") + m_session);
     m_session.clear();
     m_driver.reset();
+    m_devTools.reset();
     if (m_port)
         m_port->stop();
     if (m_server)
@@ -313,13 +409,18 @@ void PortOnDesktop::click(QPoint at)
     desktop().sync();
 }
 
-// Presses, waits for each walk's outcome, and returns what both canvases
-// show at the end.
-Seen PortOnDesktop::walkTwice(QPoint client)
+// Presses (the second alone when the first walk is done), waits for each
+// walk's outcome, and returns what the window shows at the end.
+Seen PortOnDesktop::walkTwice(QPoint client, const Press &pressAt, bool firstDone)
 {
     for (const QPoint press : {FirstPress, SecondPress}) {
+        if (firstDone && press == FirstPress)
+            continue;
         const WalkOutcome outcome = walkFrom(press);
-        click(client + onPicture1(press));
+        if (pressAt)
+            pressAt(press);
+        else
+            click(client + onPicture1(press));
         const bool ended = waitUntil(
             [&] {
                 const QImage swatch = grab(client, inside(Label4Rect));
@@ -332,7 +433,8 @@ Seen PortOnDesktop::walkTwice(QPoint client)
             return {};
     }
     QTest::qWait(static_cast<int>(SettleSeconds * 1000));
-    return {grab(client, Picture1Area), grab(client, Picture2Area), grab(client, Label2Rect)};
+    return {grab(client, Picture1Area), grab(client, Picture2Area), grab(client, Label2Rect),
+            grab(client, QRect(QPoint(0, 0), ClientSize))};
 }
 
 std::unique_ptr<Process> PortOnDesktop::startWine(const QStringList &arguments)
@@ -350,8 +452,11 @@ std::unique_ptr<Process> PortOnDesktop::startWine(const QStringList &arguments)
     return std::make_unique<Process>(launch);
 }
 
-std::unique_ptr<Process> PortOnDesktop::startPort(double scale, bool asFile, int width)
+std::unique_ptr<Process> PortOnDesktop::startPort(const PageStart &start)
 {
+    const double scale = start.scale;
+    const bool asFile = start.asFile;
+    const int width = start.width;
     Launch launch;
     launch.environment = m_display.programEnvironment();
     if (m_kind == QLatin1String("wine"))
@@ -438,29 +543,196 @@ std::unique_ptr<Process> PortOnDesktop::startPort(double scale, bool asFile, int
                         QStringLiteral("--window-position=0,0"),
                         QStringLiteral("--window-size=1400,1000"),
                         QStringLiteral("--app=") + address};
+    launch.arguments += start.chromiumFlags;
     // Chromium refuses to run as root inside its sandbox.
     if (geteuid() == 0)
         launch.arguments.prepend(QStringLiteral("--no-sandbox"));
     launch.logFile = m_display.logFile(QStringLiteral("chromium"));
-    return std::make_unique<Process>(launch);
+    if (!start.devTools)
+        return std::make_unique<Process>(launch);
+    m_devTools = std::make_unique<DevTools>();
+    launch.arguments.prepend(DevTools::argument());
+    launch.descriptors = m_devTools->descriptors();
+    auto chromium = std::make_unique<Process>(launch);
+    if (!chromium->started() || !m_devTools->attach(StartTimeout))
+        return {};
+    return chromium;
+}
+
+// A finger on the left picture at a canvas position, as a touch screen
+// gives it.
+void PortOnDesktop::tapOn(QPoint canvas)
+{
+    const QJsonArray point =
+        m_devTools->evaluate(viewportPoint(onPicture1(canvas))).value_or(QJsonValue()).toArray();
+    if (point.size() == 3)
+        m_devTools->tap(point[0].toDouble(), point[1].toDouble());
+}
+
+// What the counter's element on the page says.
+QString PortOnDesktop::counterText()
+{
+    return m_devTools
+        ->evaluate(QStringLiteral("Array.from(document.querySelector('#qt-shadow-container').shadowRoot"
+                                  ".querySelectorAll('*')).find(e => e.childElementCount === 0 &&"
+                                  " e.textContent.startsWith('%1'))?.textContent")
+                       .arg(CounterCaption))
+        .value_or(QJsonValue())
+        .toString();
+}
+
+void PortOnDesktop::checkScreenReader(QPoint client)
+{
+    QVERIFY(m_devTools->call(QStringLiteral("Accessibility.enable")));
+    QStringList names;
+    waitUntil([&] { return (names = m_devTools->accessibleNames()).size() >= m_linuxNames.size(); },
+              WalkTimeout, 250);
+    QVERIFY2(!m_linuxNames.isEmpty(), "the Linux window's names were not read");
+    for (const QString &name : std::as_const(m_linuxNames))
+        QVERIFY2(names.contains(name), qPrintable(QStringLiteral("the page's tree lacks \"%1\"; it names %2")
+                                                      .arg(name, names.join(QStringLiteral(" | ")))));
+    // The counter, a live region, as it changes during a walk.
+    const WalkOutcome outcome = walkFrom(FirstPress);
+    click(client + onPicture1(FirstPress));
+    const QString last = CounterCaption + QStringLiteral(": %1").arg(outcome.steps);
+    QStringList heard;
+    waitUntil(
+        [&] {
+            const QStringList now = m_devTools->accessibleNames();
+            for (const QString &name : now)
+                if (name.startsWith(QStringLiteral("live:") + CounterCaption) && !heard.contains(name))
+                    heard.append(name);
+            return heard.contains(QStringLiteral("live:") + last);
+        },
+        WalkTimeout, mandel::facts::StepPauseMilliseconds / 5);
+    // Every step's count at least once, polled five times a step.
+    QVERIFY2(heard.size() >= outcome.steps && heard.contains(QStringLiteral("live:") + last),
+             qPrintable(QStringLiteral("during a walk the live counter named only: ") +
+                        heard.join(QStringLiteral(" | "))));
+}
+
+void PortOnDesktop::checkTooOld()
+{
+    // The page loaded again with its console watched from the start.
+    QVERIFY(m_devTools->call(QStringLiteral("Runtime.enable")));
+    QVERIFY(m_devTools->call(QStringLiteral("Page.reload")));
+    const QString shown = QStringLiteral(
+        "(() => { const status = document.getElementById('status');"
+        " return document.readyState === 'complete' && !status.hidden && status.offsetHeight > 0"
+        " && document.getElementById('screen').hidden ? document.getElementById('message').textContent : ''; "
+        "})()");
+    QString message;
+    waitUntil(
+        [&] { return !(message = m_devTools->evaluate(shown).value_or(QJsonValue()).toString()).isEmpty(); },
+        StartTimeout, 250);
+    QTest::qWait(static_cast<int>(SettleSeconds * 1000));
+    QVERIFY2(message.contains(QStringLiteral("WebAssembly")) &&
+                 message.contains(QStringLiteral("browser aggiornato")),
+             qPrintable(QStringLiteral("without WebAssembly the page says: ") + message));
+    m_devTools->evaluate(QStringLiteral("0")); // the events so far
+    for (const QJsonObject &event : m_devTools->events())
+        QVERIFY2(
+            event.value(QStringLiteral("method")).toString() != QLatin1String("Runtime.exceptionThrown") &&
+                event[QStringLiteral("params")][QStringLiteral("type")].toString() != QLatin1String("error"),
+            qPrintable(QStringLiteral("without WebAssembly the page leaves an error in the console: ") +
+                       QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact))));
+}
+
+void PortOnDesktop::checkPhone(QSize viewport, double ratio)
+{
+    QVERIFY(m_devTools->call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
+                             {{QStringLiteral("width"), viewport.width()},
+                              {QStringLiteral("height"), viewport.height()},
+                              {QStringLiteral("deviceScaleFactor"), ratio},
+                              {QStringLiteral("mobile"), true}}));
+    QVERIFY(m_devTools->call(QStringLiteral("Emulation.setTouchEmulationEnabled"),
+                             {{QStringLiteral("enabled"), true}, {QStringLiteral("maxTouchPoints"), 5}}));
+    QVERIFY(m_devTools->call(QStringLiteral("Page.reload")));
+    QVERIFY2(waitUntil([&] { return m_devTools->evaluate(PageShown).value_or(false).toBool(); }, StartTimeout,
+                       250),
+             "on the phone the page shows no window");
+    QTest::qWait(static_cast<int>(SettleSeconds * 1000));
+    const auto where = [&] {
+        return m_devTools->evaluate(WindowInViewport).value_or(QJsonValue()).toArray();
+    };
+    // Swipes from a point over the help text, which selects nothing, that
+    // pan towards the window's bottom right corner, then back.
+    for (const int towards : {-1, 1}) {
+        for (int i = 0; i < Swipes; ++i)
+            m_devTools->swipe(SwipeFrom.x(), SwipeFrom.y(), Swipe * towards, Swipe * towards);
+        QTest::qWait(static_cast<int>(SettleSeconds * 1000));
+        const QJsonArray seen = where();
+        if (towards < 0)
+            QVERIFY2(seen.size() == 7 && seen[2].toDouble() <= seen[4].toDouble() &&
+                         seen[3].toDouble() <= seen[5].toDouble(),
+                     "on the phone the window's bottom right corner cannot be brought into view");
+        else
+            QVERIFY2(seen.size() == 7 && seen[0].toDouble() >= 0 && seen[1].toDouble() >= 0,
+                     "on the phone the window's top left corner cannot be brought into view");
+    }
+    for (const QPoint press : {FirstPress, SecondPress}) {
+        const WalkOutcome outcome = walkFrom(press);
+        tapOn(press);
+        const QString last = CounterCaption + QStringLiteral(": %1").arg(outcome.steps);
+        QVERIFY2(waitUntil([&] { return counterText() == last; }, WalkTimeout, 50),
+                 qPrintable(QStringLiteral("on the phone the walk did not end at %1; the counter: %2")
+                                .arg(last, counterText())));
+        QTest::qWait(static_cast<int>(SettleSeconds * 1000));
+    }
+    // Back at the desktop's viewport, the pictures are the Linux program's.
+    QVERIFY(m_devTools->call(QStringLiteral("Emulation.clearDeviceMetricsOverride")));
+    QVERIFY(m_devTools->call(QStringLiteral("Emulation.setTouchEmulationEnabled"),
+                             {{QStringLiteral("enabled"), false}}));
+    m_devTools->evaluate(QStringLiteral("window.scrollTo(0, 0)"));
+    // The page places its window again once it is laid out at the new
+    // width: where it stays.
+    std::optional<QPoint> client, before;
+    QVERIFY2(waitUntil(
+                 [&] {
+                     before = std::exchange(client, findClient(desktop(), {m_linuxClient}, GreyLandmark));
+                     return client.has_value() && client == before;
+                 },
+                 WalkTimeout, 500),
+             "after the phone the page shows no grey picture");
+    const QImage left = grab(*client, Picture1Area), right = grab(*client, Picture2Area);
+    QVERIFY2(countDifferences(left, m_wanted.left) == 0,
+             qPrintable(describeDifferences(left, m_wanted.left, Picture1Area.topLeft())));
+    QVERIFY2(countDifferences(right, m_wanted.right) == 0,
+             qPrintable(describeDifferences(right, m_wanted.right, Picture2Area.topLeft())));
 }
 
 void PortOnDesktop::sameAsLinux_data()
 {
     QTest::addColumn<int>("scenario");
-    QTest::newRow("walks and the link") << int(Scenario::Link);
+    // A phone's or a tablet's viewport, in CSS pixels, and its device pixel
+    // ratio.
+    QTest::addColumn<QSize>("viewport");
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("walks and the link") << int(Scenario::Link) << QSize() << 1.0;
     if (m_webkit)
-        QTest::newRow("walks at an odd margin") << int(Scenario::OddMargin);
+        QTest::newRow("walks at an odd margin") << int(Scenario::OddMargin) << QSize() << 1.0;
     if (m_kind != QLatin1String("web") || m_webkit)
         return;
-    QTest::newRow("zoom in and back") << int(Scenario::ZoomRoundTrip);
-    QTest::newRow("device pixel ratio 1.5") << int(Scenario::Scale);
-    QTest::newRow("opened as a file") << int(Scenario::OpenedAsFile);
+    QTest::newRow("zoom in and back") << int(Scenario::ZoomRoundTrip) << QSize() << 1.0;
+    QTest::newRow("zoom during a walk") << int(Scenario::ZoomDuringWalk) << QSize() << 1.0;
+    QTest::newRow("device pixel ratio 1.5") << int(Scenario::Scale) << QSize() << 1.5;
+    QTest::newRow("opened as a file") << int(Scenario::OpenedAsFile) << QSize() << 1.0;
+    if (m_firefox)
+        return;
+    // What the DevTools protocol shows or gives of the page.
+    QTest::newRow("a tap") << int(Scenario::Tap) << QSize() << 1.0;
+    QTest::newRow("phone 360x640 at 3") << int(Scenario::Phone) << QSize(360, 640) << 3.0;
+    QTest::newRow("phone 412x915 at 2.625") << int(Scenario::Phone) << QSize(412, 915) << 2.625;
+    QTest::newRow("tablet 768x1024 at 2") << int(Scenario::Phone) << QSize(768, 1024) << 2.0;
+    QTest::newRow("the screen reader's tree") << int(Scenario::ScreenReader) << QSize() << 1.0;
+    QTest::newRow("a browser without WebAssembly") << int(Scenario::TooOld) << QSize() << 1.0;
 }
 
 void PortOnDesktop::sameAsLinux()
 {
     QFETCH(int, scenario);
+    QFETCH(QSize, viewport);
+    QFETCH(double, ratio);
     const auto row = static_cast<Scenario>(scenario);
     const bool web = m_kind == QLatin1String("web");
     // What an earlier row's window showed stays on the screen's root, which
@@ -468,9 +740,25 @@ void PortOnDesktop::sameAsLinux()
     const QRect screenRect(QPoint(0, 0), desktop().screenSize());
     desktop().destroyWindow(desktop().createCover(screenRect));
 
-    m_port = startPort(row == Scenario::Scale ? 1.5 : 1.0, row == Scenario::OpenedAsFile,
-                       row == Scenario::OddMargin ? OddMarginWidth : WebKitWidth);
+    PageStart start;
+    start.scale = row == Scenario::Scale ? ratio : 1.0;
+    start.asFile = row == Scenario::OpenedAsFile;
+    start.width = row == Scenario::OddMargin ? OddMarginWidth : WebKitWidth;
+    start.devTools = row == Scenario::Tap || row == Scenario::Phone || row == Scenario::ScreenReader ||
+                     row == Scenario::TooOld;
+    if (row == Scenario::TooOld)
+        start.chromiumFlags = QStringList{QStringLiteral("--js-flags=--jitless")};
+    m_port = startPort(start);
     QVERIFY2(m_port && m_port->started(), "the other program could not be started");
+
+    if (row == Scenario::TooOld) {
+        E2E_CHECKED(checkTooOld());
+        return;
+    }
+    if (row == Scenario::Phone) {
+        E2E_CHECKED(checkPhone(viewport, ratio));
+        return;
+    }
 
     if (row == Scenario::OpenedAsFile) {
         std::optional<XWindow> page;
@@ -552,7 +840,41 @@ void PortOnDesktop::sameAsLinux()
                  "after a zoom and back the page does not show the grey picture as it was");
     }
 
-    const Seen seen = walkTwice(*client);
+    if (row == Scenario::ZoomDuringWalk) {
+        // The first walk runs while the page is zoomed in twice and back;
+        // it goes on, or starts again, and ends as it does unzoomed.
+        const WalkOutcome outcome = walkFrom(FirstPress);
+        click(*client + onPicture1(FirstPress));
+        key("Control_L", "equal");
+        key("Control_L", "equal");
+        key("Control_L", "0");
+        // The walk draws over the colour picture's landmark; the grey
+        // picture's, away from the sight, shows where the window is now.
+        QVERIFY2(
+            waitUntil(
+                [&] { return (client = findClient(desktop(), {m_linuxClient}, GreyLandmark)).has_value(); },
+                WalkTimeout, 100),
+            "after a zoom during a walk and back the page shows no grey picture");
+        QVERIFY2(
+            waitUntil(
+                [&] {
+                    const QImage swatch = grab(*client, inside(Label4Rect));
+                    return swatch.pixel(swatch.width() / 2, swatch.height() / 2) == outcome.colour &&
+                           desktop().grab(QRect(*client + onPicture2(FirstPress), QSize(1, 1))).pixel(0, 0) ==
+                               outcome.colour;
+                },
+                WalkTimeout, 20),
+            "the walk zoomed in and back did not end as the Linux program's");
+    }
+
+    if (row == Scenario::ScreenReader) {
+        E2E_CHECKED(checkScreenReader(*client));
+        return;
+    }
+
+    const Seen seen =
+        walkTwice(*client, row == Scenario::Tap ? Press([&](QPoint press) { tapOn(press); }) : Press(),
+                  row == Scenario::ZoomDuringWalk);
     if (row == Scenario::OddMargin && pageQtBefore(6, 8))
         QEXPECT_FAIL("",
                      "the page built with Qt 6.4 centres its window at half a CSS pixel, where a press "
@@ -563,6 +885,16 @@ void PortOnDesktop::sameAsLinux()
              qPrintable(describeDifferences(seen.left, m_wanted.left, Picture1Area.topLeft())));
     QVERIFY2(countDifferences(seen.right, m_wanted.right) == 0,
              qPrintable(describeDifferences(seen.right, m_wanted.right, Picture2Area.topLeft())));
+    if (row == Scenario::Link && web)
+        m_pageWhole = seen.whole;
+    if (row == Scenario::ZoomDuringWalk) {
+        // Texts, counter and swatch too: the whole window as after the same
+        // walks unzoomed (its texts are the browser's, not the Linux
+        // program's, whose hinting differs).
+        QVERIFY2(!m_pageWhole.isNull(), "the page's window after the plain walks is missing");
+        QVERIFY2(countDifferences(seen.whole, m_pageWhole) == 0,
+                 qPrintable(describeDifferences(seen.whole, m_pageWhole, QPoint())));
+    }
     if (row != Scenario::Link)
         return;
 

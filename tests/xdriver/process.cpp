@@ -11,6 +11,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -83,10 +84,13 @@ Process::Process(const Launch &launch)
     // Runs in the child between fork and exec: system calls only.
     const bool pinned = !launch.cpus.empty();
     const cpu_set_t cpus = toCpuSet(launch.cpus);
-    m_process.setChildProcessModifier([pinned, cpus] {
+    const std::vector<std::pair<int, int>> descriptors = launch.descriptors;
+    m_process.setChildProcessModifier([pinned, cpus, descriptors] {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (pinned)
             sched_setaffinity(0, sizeof cpus, &cpus);
+        for (const auto &[ours, theirs] : descriptors)
+            dup2(ours, theirs);
     });
     m_startedAt = now();
     m_process.start(QIODevice::ReadOnly);

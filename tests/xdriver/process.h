@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace xdriver {
@@ -31,6 +32,9 @@ struct Launch {
     std::vector<int> cpus;           // empty: unrestricted
     QString logFile;                 // standard output and error, appended to
     bool readOutput = false;         // standard output stays a pipe for output()
+    // Descriptors of this process that the child gets as the given numbers
+    // (this process's, the child's), such as a pipe it is told to speak on.
+    std::vector<std::pair<int, int>> descriptors;
 };
 
 struct ExitResult {
