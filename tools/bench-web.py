@@ -22,6 +22,7 @@ import base64
 import json
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -95,8 +96,9 @@ class Browser:
         if os.geteuid() == 0:
             arguments.insert(4, "--no-sandbox")
         # The child's fds 3 and 4 are made after the fds it keeps are chosen.
+        # A session of its own, so that closing ends every process of it.
         self.process = subprocess.Popen(arguments, pass_fds=(3, 4, commands_read, replies_write), preexec_fn=on_fds,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         os.close(commands_read)
         os.close(replies_write)
         self.next_id, self.buffer, self.events = 0, b"", []
@@ -160,9 +162,29 @@ class Browser:
         return {pid: cpu for pid, (renderer, _, cpu) in stats.items() if renderer and ours(pid)}
 
     def close(self):
-        self.process.kill()
+        """Ends the browser and every process it started (they would go on
+        writing into the profile), then removes the profile."""
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
         self.process.wait()
+        for _ in range(50):
+            if not any(os.path.isdir(f"/proc/{pid}") for pid in self.group()):
+                break
+            time.sleep(0.1)
         shutil.rmtree(self.profile, ignore_errors=True)
+
+    def group(self):
+        """The processes still in the browser's process group."""
+        members = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                if os.getpgid(int(pid)) == self.process.pid:
+                    members.append(pid)
+            except OSError:
+                pass
+        return members
 
 
 def serve(folder):
