@@ -8,6 +8,7 @@
 #include "app/form1.h"
 #include "link/linklabel.h"
 #include "link/sitelink.h"
+#include "tests/support/pagerecorder.h"
 #include "tests/support/windowtest.h"
 
 #include <QAccessible>
@@ -23,18 +24,6 @@
 
 using namespace mandel;
 using namespace mandel::test;
-
-// Stands in for the desktop's browser and remembers what it was asked.
-class PageRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 class TestLink : public QObject
 {

@@ -17,6 +17,7 @@
 #include "link/linklabel.h"
 #include "link/sitelink.h"
 #include "pictures/setpictures.h"
+#include "tests/support/pagerecorder.h"
 #include "tests/support/windowtest.h"
 
 #include <QAccessible>
@@ -53,18 +54,6 @@ QStringList shownAlong(std::initializer_list<std::pair<const char *, int>> steps
 }
 
 } // namespace
-
-// Stands in for the desktop's browser and remembers what it was asked.
-class PageRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 class TestWindowSteps : public QObject
 {
