@@ -98,7 +98,8 @@ class Browser:
         # The child's fds 3 and 4 are made after the fds it keeps are chosen.
         # A session of its own, so that closing ends every process of it.
         self.process = subprocess.Popen(arguments, pass_fds=(3, 4, commands_read, replies_write), preexec_fn=on_fds,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True,
+                                        env={**os.environ, "TMPDIR": self.profile})
         os.close(commands_read)
         os.close(replies_write)
         self.next_id, self.buffer, self.events = 0, b"", []

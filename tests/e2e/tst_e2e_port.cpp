@@ -462,6 +462,9 @@ std::unique_ptr<Process> PortOnDesktop::startPort(const PageStart &start)
     if (m_kind == QLatin1String("wine"))
         return startWine();
     m_profile = std::make_unique<QTemporaryDir>();
+    // The browser's own temporary files (its singleton's socket among them)
+    // go with its profile, however it ends.
+    launch.environment.insert(QStringLiteral("TMPDIR"), m_profile->path());
     Launch server;
     server.program = QStringLiteral("/usr/bin/python3");
     server.arguments = {QStringLiteral("-u"),          QStringLiteral("-m"),

@@ -131,6 +131,8 @@ def main():
         environment = {**os.environ, "DISPLAY": name_of_display}
         environment.pop("WAYLAND_DISPLAY", None)
     with tempfile.TemporaryDirectory() as profile:
+        # The browser's own temporary files go with its profile.
+        environment = {**(environment or os.environ), "TMPDIR": profile}
         browser = start(browser_command(options.browser, profile, address), env=environment)
         try:
             while status is None and ended is None:
