@@ -25,6 +25,9 @@
 # the browser; the builds are the presets of CMakePresets.json.
 
 JOBS ?= $(shell nproc)
+# The end-to-end tests mostly wait on the program's pace: twice as many tests
+# as jobs run at once.
+TEST_JOBS ?= $(shell echo $$((2 * $(JOBS))))
 
 # Settings given here reach the scripts and CMake through the environment, as
 # written: they never appear in a command line, so no shell reads them.
@@ -55,7 +58,7 @@ test:
 	@tools/setup.sh test
 	@tools/configure.sh default
 	cmake --build --preset default -j $(JOBS)
-	ctest --preset default -j $(JOBS)
+	ctest --preset default -j $(TEST_JOBS)
 
 clean:
 	rm -rf build build-sanitize build-bench build-windows build-web

@@ -22,4 +22,5 @@ tools/setup.sh test
 tools/configure.sh sanitize
 jobs=${JOBS:-$(nproc)}
 cmake --build --preset sanitize -j "$jobs"
-ctest --preset sanitize -j "$jobs"
+# The end-to-end tests mostly wait on the program's pace: twice as many at once.
+ctest --preset sanitize -j "$((2 * jobs))"

@@ -28,6 +28,9 @@ page_qt=$(sed -n 's/^set(PACKAGE_VERSION "\([0-9.]*\)")$/\1/p' "$qt/lib/cmake/Qt
 tools/configure.sh default
 cmake -S . -B build "-DE2E_WEB_PAGE=$PWD/build/web" "-DE2E_PAGE_QT=$page_qt" >/dev/null
 cmake --build --preset default -j "$jobs" --target fontcache e2e_port
-ctest --preset web-page -j "$jobs"
+# The browsers wait on the page's pace much of the time: half as many again
+# as there are jobs run at once (twice as many starve each other on two
+# cores).
+ctest --preset web-page -j "$((jobs + jobs / 2))"
 echo "test-web: passed (the core's tests under node, the window's and the page in Chromium, Firefox and WebKit)"
 tools/tested.sh web build/web

@@ -25,6 +25,9 @@
 // must name every part that the Linux window names over AT-SPI and follow
 // the counter as a live region; and a browser without WebAssembly, where the
 // page must say so in its own words with nothing in the console.
+// E2E_ROWS=page, phones or devtools runs one group of rows (the page as a
+// user drives it, the phones, the rest of what the DevTools protocol
+// gives), so that CTest can run them side by side; unset, all run.
 // E2E_PAGE_QT is the Qt version the page was built with, for the faults
 // that only one Qt has. Under wine, the help text's block must be the one
 // the program draws when told to use FreeType. Run by CTest (make test-web
@@ -158,6 +161,22 @@ enum class Scenario {
     TooOld
 };
 
+// The groups of rows. E2E_ROWS=page, phones or devtools runs one group
+// alone; unset, every row runs.
+enum class RowGroup { Page, Phones, DevTools };
+constexpr const char *rowGroupName(RowGroup group)
+{
+    switch (group) {
+    case RowGroup::Page:
+        return "page";
+    case RowGroup::Phones:
+        return "phones";
+    case RowGroup::DevTools:
+        return "devtools";
+    }
+    return "";
+}
+
 // The palette's colours, and nothing else, over a patch of Patch × Patch
 // screen pixels that holds at least MinColours of them: the colour picture
 // drawn at the device's own pixels. A browser that resamples the canvas
@@ -188,6 +207,9 @@ const QString CounterCaption = QStringLiteral("Numero di tappe");
 constexpr QPoint SwipeFrom(116, 466);
 constexpr double Swipe = 150.0;
 constexpr int Swipes = 4;
+// On a busy machine the browser may take a swipe for a shorter one; a pupil
+// would swipe again: as many rounds again at most.
+constexpr int SwipeRounds = 3;
 
 // JavaScript on the page: whether its window shows; the point of the page's
 // visible viewport, in CSS pixels, that lies over a point of the window,
@@ -322,6 +344,7 @@ private:
     QPoint m_linuxClient;
     QStringList m_linuxNames; // the accessible names of the Linux window's parts
     QImage m_pageWhole;       // the page's window after the walks of the first row
+    QString m_rows;           // the group of rows to run, or empty for all
 };
 
 void PortOnDesktop::initTestCase()
@@ -334,12 +357,18 @@ void PortOnDesktop::initTestCase()
     QVERIFY2(QFileInfo::exists(m_target), qPrintable(m_target + QStringLiteral(" is missing")));
     m_firefox = qEnvironmentVariable("E2E_BROWSER") == QLatin1String("firefox");
     m_webkit = qEnvironmentVariable("E2E_BROWSER") == QLatin1String("webkit");
+    m_rows = qEnvironmentVariable("E2E_ROWS");
+    const auto groups = {RowGroup::Page, RowGroup::Phones, RowGroup::DevTools};
+    QVERIFY2(m_rows.isEmpty() || std::any_of(groups.begin(), groups.end(),
+                                             [&](RowGroup group) { return m_rows == QLatin1String(rowGroupName(group)); }),
+             qPrintable(QStringLiteral("E2E_ROWS must be page, phones or devtools, not ") + m_rows));
     QVERIFY2(startDesktop(m_display), qPrintable(m_display.problem()));
 
     // The Linux program first, alone on the display.
     // In Chromium, its parts' names as a screen reader reads them, for the
-    // page's accessibility tree.
-    const bool readNames = m_kind == QLatin1String("web") && !m_firefox && !m_webkit;
+    // page's accessibility tree (a row of the DevTools group).
+    const bool readNames = m_kind == QLatin1String("web") && !m_firefox && !m_webkit &&
+                           (m_rows.isEmpty() || m_rows == QLatin1String(rowGroupName(RowGroup::DevTools)));
     AccessibilityBus bus;
     if (readNames)
         QVERIFY2(bus.start(), qPrintable(bus.problem()));
@@ -660,18 +689,23 @@ void PortOnDesktop::checkPhone(QSize viewport, double ratio)
     };
     // Swipes from a point over the help text, which selects nothing, that
     // pan towards the window's bottom right corner, then back.
-    for (const int towards : {-1, 1}) {
-        for (int i = 0; i < Swipes; ++i)
-            m_devTools->swipe(SwipeFrom.x(), SwipeFrom.y(), Swipe * towards, Swipe * towards);
-        QTest::qWait(static_cast<int>(SettleSeconds * 1000));
+    const auto inView = [&](int towards) {
         const QJsonArray seen = where();
-        if (towards < 0)
-            QVERIFY2(seen.size() == 7 && seen[2].toDouble() <= seen[4].toDouble() &&
-                         seen[3].toDouble() <= seen[5].toDouble(),
-                     "on the phone the window's bottom right corner cannot be brought into view");
-        else
-            QVERIFY2(seen.size() == 7 && seen[0].toDouble() >= 0 && seen[1].toDouble() >= 0,
-                     "on the phone the window's top left corner cannot be brought into view");
+        if (seen.size() != 7)
+            return false;
+        return towards < 0 ? seen[2].toDouble() <= seen[4].toDouble() && seen[3].toDouble() <= seen[5].toDouble()
+                           : seen[0].toDouble() >= 0 && seen[1].toDouble() >= 0;
+    };
+    for (const int towards : {-1, 1}) {
+        bool shown = false;
+        for (int round = 0; round < SwipeRounds && !shown; ++round) {
+            for (int i = 0; i < Swipes; ++i)
+                m_devTools->swipe(SwipeFrom.x(), SwipeFrom.y(), Swipe * towards, Swipe * towards);
+            QTest::qWait(static_cast<int>(SettleSeconds * 1000));
+            shown = inView(towards);
+        }
+        QVERIFY2(shown, towards < 0 ? "on the phone the window's bottom right corner cannot be brought into view"
+                                    : "on the phone the window's top left corner cannot be brought into view");
     }
     for (const QPoint press : {FirstPress, SecondPress}) {
         const WalkOutcome outcome = walkFrom(press);
@@ -711,24 +745,31 @@ void PortOnDesktop::sameAsLinux_data()
     // ratio.
     QTest::addColumn<QSize>("viewport");
     QTest::addColumn<double>("ratio");
-    QTest::newRow("walks and the link") << int(Scenario::Link) << QSize() << 1.0;
+    // The rows come in groups, which CTest runs side by side (E2E_ROWS).
+    const auto row = [this](RowGroup group, const char *name, Scenario scenario, QSize viewport = {},
+                            double ratio = 1.0) {
+        if (m_rows.isEmpty() || m_rows == QLatin1String(rowGroupName(group)))
+            QTest::newRow(name) << int(scenario) << viewport << ratio;
+    };
+    row(RowGroup::Page, "walks and the link", Scenario::Link);
     if (m_webkit)
-        QTest::newRow("walks at an odd margin") << int(Scenario::OddMargin) << QSize() << 1.0;
+        row(RowGroup::Page, "walks at an odd margin", Scenario::OddMargin);
     if (m_kind != QLatin1String("web") || m_webkit)
         return;
-    QTest::newRow("zoom in and back") << int(Scenario::ZoomRoundTrip) << QSize() << 1.0;
-    QTest::newRow("zoom during a walk") << int(Scenario::ZoomDuringWalk) << QSize() << 1.0;
-    QTest::newRow("device pixel ratio 1.5") << int(Scenario::Scale) << QSize() << 1.5;
-    QTest::newRow("opened as a file") << int(Scenario::OpenedAsFile) << QSize() << 1.0;
+    row(RowGroup::Page, "zoom in and back", Scenario::ZoomRoundTrip);
+    // It compares the whole window with the first row's.
+    row(RowGroup::Page, "zoom during a walk", Scenario::ZoomDuringWalk);
+    row(RowGroup::Page, "device pixel ratio 1.5", Scenario::Scale, {}, 1.5);
+    row(RowGroup::Page, "opened as a file", Scenario::OpenedAsFile);
     if (m_firefox)
         return;
     // What the DevTools protocol shows or gives of the page.
-    QTest::newRow("a tap") << int(Scenario::Tap) << QSize() << 1.0;
-    QTest::newRow("phone 360x640 at 3") << int(Scenario::Phone) << QSize(360, 640) << 3.0;
-    QTest::newRow("phone 412x915 at 2.625") << int(Scenario::Phone) << QSize(412, 915) << 2.625;
-    QTest::newRow("tablet 768x1024 at 2") << int(Scenario::Phone) << QSize(768, 1024) << 2.0;
-    QTest::newRow("the screen reader's tree") << int(Scenario::ScreenReader) << QSize() << 1.0;
-    QTest::newRow("a browser without WebAssembly") << int(Scenario::TooOld) << QSize() << 1.0;
+    row(RowGroup::DevTools, "a tap", Scenario::Tap);
+    row(RowGroup::Phones, "phone 360x640 at 3", Scenario::Phone, QSize(360, 640), 3.0);
+    row(RowGroup::Phones, "phone 412x915 at 2.625", Scenario::Phone, QSize(412, 915), 2.625);
+    row(RowGroup::DevTools, "tablet 768x1024 at 2", Scenario::Phone, QSize(768, 1024), 2.0);
+    row(RowGroup::DevTools, "the screen reader's tree", Scenario::ScreenReader);
+    row(RowGroup::DevTools, "a browser without WebAssembly", Scenario::TooOld);
 }
 
 void PortOnDesktop::sameAsLinux()

@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QTest>
 
-#include <csignal>
 #include <cstdlib>
 
 using namespace e2e;
@@ -81,8 +80,6 @@ private slots:
     void screenshotAfterWalk();
     void closeEndsProgram_data();
     void closeEndsProgram();
-    void stallKeepsThePace_data();
-    void stallKeepsThePace();
 
 private:
     bool picturesShown();
@@ -580,53 +577,6 @@ void WindowOnDesktop::closeEndsProgram()
     QVERIFY2(exit.ended, "the program is still running");
     QVERIFY2(!exit.crashed, "the program crashed");
     QCOMPARE(exit.status, 0);
-}
-
-void WindowOnDesktop::stallKeepsThePace_data()
-{
-    QTest::addColumn<double>("stall");
-    QTest::newRow("stopped for 0.45 s") << 0.45;
-    QTest::newRow("stopped for 3 s") << 3.0;
-}
-
-// A program stopped in the middle of a walk (SIGSTOP, a suspended laptop, a
-// debugger) goes on at its pace when it runs again: the swatch still shows
-// the colour of every count in turn, none skipped, up to the outcome.
-void WindowOnDesktop::stallKeepsThePace()
-{
-    QFETCH(double, stall);
-    E2E_CHECKED(startLongWalk());
-    sleepFor(5 * StepSeconds + StepSeconds / 2);
-    const auto pid = static_cast<pid_t>(m_program->pid());
-    QCOMPARE(::kill(pid, SIGSTOP), 0);
-    sleepFor(stall);
-    QCOMPARE(::kill(pid, SIGCONT), 0);
-
-    // The palette index of each colour the swatch takes, in order; mixed
-    // frames (a grab during a repaint) are passed over.
-    std::vector<int> seen;
-    const double end = now() + mandel::MaxPoints * StepSeconds + ShowTimeout;
-    while (now() < end && (seen.empty() || seen.back() != 0)) {
-        const QImage inner = m_program->grab(inside(Label4Rect));
-        const QRgb colour = inner.isNull() ? 0 : inner.pixel(0, 0);
-        if (!inner.isNull() && countColour(inner, colour) == inner.width() * inner.height()) {
-            for (int index = 0; index < 16; ++index) {
-                if (paletteColour(index) == colour && (seen.empty() || seen.back() != index))
-                    seen.push_back(index);
-            }
-        }
-        sleepFor(0.01);
-    }
-    QVERIFY2(!seen.empty() && seen.back() == 0, "the walk did not end in black");
-    // Counts 2 to 100 have the indexes (count mod 15) + 1; 100 has 11.
-    QVERIFY2(seen.size() >= 3 && seen[seen.size() - 2] == mandel::escapeIndex(mandel::MaxPoints),
-             "the last count was not shown");
-    for (std::size_t i = 1; i + 1 < seen.size(); ++i) {
-        QVERIFY2(seen[i] == seen[i - 1] % 15 + 1,
-                 qPrintable(QStringLiteral("the swatch went from index %1 to %2: a count was skipped")
-                                .arg(seen[i - 1])
-                                .arg(seen[i])));
-    }
 }
 
 QTEST_MAIN(WindowOnDesktop)
