@@ -14,20 +14,18 @@
 # not yet committed are left out. It needs git and xz, and installs xz-utils
 # where it is missing.
 #
-# With --check it then proves the tarball, each in a folder of its own under
-# build/dist-check/:
-#  - unpacked alone, it configures and builds with plain CMake (cmake -B,
-#    cmake --build), without the presets or the Makefile, and passes every
-#    test but the end-to-end ones, which make test runs from the clone
-#    (tools/newcomer.sh dist types make run and make test there, in a fresh
-#    root, end-to-end tests included);
-#  - with this commit's debian/ added, the Debian source package (format
-#    3.0 (quilt), the tarball as its .orig.tar.xz) and the binary package
-#    build from it, with compiler warnings as errors under CI, the unit
-#    tests running in the package build as they do on a build daemon;
-#    lintian finds no error and no warning in either, and hardening-check
-#    the five protections (tools/deb-check.sh). make package checks the
-#    same of a package built from the clone.
+# With --check it then proves the tarball, in build/dist-check/: it holds
+# no more of debian/ than debian/control, and with this commit's debian/
+# added, the Debian source package (format 3.0 (quilt), the tarball as its
+# .orig.tar.xz) and the binary package build from it, with plain CMake as
+# debhelper runs it (no presets, no Makefile) and compiler warnings as
+# errors under CI, the unit tests running in the package build as they do on
+# a build daemon; lintian finds no error and no warning in either, and
+# hardening-check the five protections (tools/deb-check.sh). make package
+# checks the same of a package built from the clone. The tarball alone,
+# unpacked, is proved where a new user meets it: tools/newcomer.sh dist
+# types make run and make test there, in a fresh root, end-to-end tests
+# included.
 # The tarball that passed, and the package built from it, are recorded for
 # the release (tools/tested.sh).
 #
@@ -81,10 +79,9 @@ echo "dist: wrote $tarball"
 
 tools/setup.sh test
 tools/setup.sh package
-jobs=${JOBS:-$(nproc)}
 work=build/dist-check
 rm -rf "$work"
-mkdir -p "$work/alone" "$work/package"
+mkdir -p "$work/package"
 
 # Runs a step with its output in a log of its own; on failure the log's end
 # is shown.
@@ -98,20 +95,6 @@ step() {
   fi
 }
 
-tar --extract --xz --file="$tarball" --directory="$work/alone"
-if [ "$(cd "$work/alone/$top" && find debian -mindepth 1)" != debian/control ]; then
-  echo "dist: the tarball holds more of debian/ than debian/control" >&2
-  exit 1
-fi
-step "$work/alone.log" bash -c '
-  set -e
-  cd "$1"
-  cmake -S "$2" -B build -G Ninja
-  cmake --build build -j "$3"
-  ctest --test-dir build -j "$3" --output-on-failure --label-exclude e2e' _ "$work/alone" "$top" "$jobs"
-echo "dist: the tarball alone configures, builds and passes ctest, all but the end-to-end tests" \
-  "($(grep -E '^[0-9]+% tests passed' "$work/alone.log"))"
-
 # The Debian version's upstream part names the .orig.tar.xz; the changelog
 # test of the suite has checked that it is one of this version.
 debian_version=$(dpkg-parsechangelog -S Version)
@@ -119,6 +102,10 @@ upstream=${debian_version#*:}
 upstream=${upstream%-*}
 cp "$tarball" "$work/package/${name}_$upstream.orig.tar.xz"
 tar --extract --xz --file="$tarball" --directory="$work/package"
+if [ "$(cd "$work/package/$top" && find debian -mindepth 1)" != debian/control ]; then
+  echo "dist: the tarball holds more of debian/ than debian/control" >&2
+  exit 1
+fi
 rm -rf "$work/package/$top/debian"
 git archive --format=tar HEAD debian | tar --extract --file=- --directory="$work/package/$top"
 # Under CI compiler warnings are errors here too, as in tools/package.sh.

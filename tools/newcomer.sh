@@ -20,9 +20,9 @@
 #            terminal, it says in one line what it installs and why, and sudo
 #            asks for the password, which the check types in
 #   dist     `make dist`, then, in the unpacked tarball, as a new user who
-#            has the tarball alone: the checks run and test (plain CMake and
-#            CTest in the tarball are tools/dist.sh --check's, and debhelper's
-#            in make package)
+#            has the tarball alone: the checks run and test (plain CMake on
+#            the tarball is debhelper's, in tools/dist.sh --check and in
+#            make package)
 #   check    `make format-check tidy reuse-lint`
 #   release  the set-up of `make test-debian` (debootstrap and Debian's
 #            keys), and debootstrap then at hand
