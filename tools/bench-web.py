@@ -7,8 +7,9 @@ serves it (tools/serve-web.py), opened in headless Chromium with a fresh
 profile on two cores, driven through the DevTools protocol (over a pipe):
 
 - a first visit with the network throttled to 20 Mbit/s, and one from
-  localhost: the time from the navigation to the first frame that shows
-  the colour picture, and the bytes on the wire;
+  localhost: the time from the navigation's start to the first frame that
+  shows the colour picture, by the page's own clock, and the bytes on the
+  wire;
 - the renderer's CPU time during one walk of 99 steps.
 
 It prints a table and writes it to build/bench-web.txt. Targets: at most
@@ -201,27 +202,56 @@ def screen_origin(browser):
                             " return [r.left, r.top]; })()")
 
 
+# The page's own clock marks its first frame that shows the colour picture:
+# the frame after Qt's first drawing onto its canvas that holds the
+# landmark in a colour of the picture. Watching for it from here instead
+# (a screenshot every few milliseconds) would take the two cores from the
+# page while it starts.
+FIRST_FRAME_CLOCK = """
+(() => {
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, dx, dy, ...rest) {
+    put.call(this, image, dx, dy, ...rest);
+    if (window.firstFrame !== undefined)
+      return;
+    const x = Math.round(%d * devicePixelRatio) - dx, y = Math.round(%d * devicePixelRatio) - dy;
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height)
+      return;
+    const at = (y * image.width + x) * 4, rgba = image.data;
+    if (rgba[at + 3] === 255 && !(rgba[at] === 255 && rgba[at + 1] === 255 && rgba[at + 2] === 255)) {
+      window.firstFrame = null;
+      requestAnimationFrame(() => { window.firstFrame = performance.now(); });
+    }
+  };
+})();
+""" % LANDMARK
+
+
 def first_visit(browser, address, throughput):
-    """Seconds from the navigation to the first frame that shows the colour
-    picture, and the bytes that came over the wire."""
+    """Seconds from the navigation's start to the first frame that shows the
+    colour picture, by the page's clock, and the bytes that came over the
+    wire."""
     browser.call("Network.enable")
     browser.call("Page.enable")
     browser.call("Network.setCacheDisabled", cacheDisabled=True)
     if throughput:
         browser.call("Network.emulateNetworkConditions", offline=False, latency=0,
                      downloadThroughput=throughput, uploadThroughput=throughput)
+    browser.call("Page.addScriptToEvaluateOnNewDocument", source=FIRST_FRAME_CLOCK)
     browser.events.clear()
     started = time.monotonic()
     browser.call("Page.navigate", url=address)
     drawn = None
     while time.monotonic() - started < 60:
-        origin = browser.evaluate("document.getElementById('screen').hidden ? null :"
-                                  " (() => { const r = document.getElementById('screen').getBoundingClientRect();"
-                                  " return [r.left, r.top]; })()")
-        if origin and browser.shot(origin[0] + LANDMARK[0], origin[1] + LANDMARK[1])[0][0] != (255, 255, 255):
-            drawn = time.monotonic() - started
+        marked = browser.evaluate("window.firstFrame ?? null")
+        if marked is not None:
+            drawn = marked / 1000
             break
-        time.sleep(0.01)
+        time.sleep(0.05)
+    # The screen shows what the clock marked.
+    origin = screen_origin(browser)
+    if drawn is not None and browser.shot(origin[0] + LANDMARK[0], origin[1] + LANDMARK[1])[0][0] == (255, 255, 255):
+        drawn = None
     browser.call("Runtime.evaluate", expression="0")  # the events so far
     wire = sum(e["params"]["encodedDataLength"] for e in browser.events
                if e.get("method") == "Network.loadingFinished")
