@@ -7,6 +7,9 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QMap>
+
+#include <functional>
 
 #include <vector>
 
@@ -18,6 +21,11 @@ constexpr int BusStartMilliseconds = 10000;
 constexpr int CallMilliseconds = 5000;
 
 const QString AccessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+const QString TextInterface = QStringLiteral("org.a11y.atspi.Text");
+// How deep a browser's window holds its page's document, and the page its
+// nodes.
+constexpr int DocumentDepth = 16;
+constexpr int PageDepth = 12;
 const QString RegistryService = QStringLiteral("org.a11y.atspi.Registry");
 const QString RootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 
@@ -124,16 +132,18 @@ std::optional<QString> AccessibilityBus::nameOf(const Node &node)
                                             : value.toString();
 }
 
+std::vector<AccessibilityBus::Node> AccessibilityBus::children(const Node &node)
+{
+    return references<Node>(
+        m_accessibility->call(QDBusMessage::createMethodCall(node.service, node.path, AccessibleInterface,
+                                                             QStringLiteral("GetChildren")),
+                              QDBus::Block, CallMilliseconds));
+}
+
 // The applications the registry knows, their windows, and the windows'
 // children: where the program's labels are.
 std::vector<AccessibilityBus::Node> AccessibilityBus::controls()
 {
-    const auto children = [this](const Node &node) {
-        return references<Node>(
-            m_accessibility->call(QDBusMessage::createMethodCall(node.service, node.path, AccessibleInterface,
-                                                                 QStringLiteral("GetChildren")),
-                                  QDBus::Block, CallMilliseconds));
-    };
     std::vector<Node> found;
     for (const Node &application : children({RegistryService, RootPath}))
         for (const Node &window : children(application))
@@ -159,6 +169,109 @@ QStringList AccessibilityBus::childNames()
         if (const std::optional<QString> name = nameOf(control))
             names.append(*name);
     return names;
+}
+
+// The page's document, a node of the role "document web" that bears the
+// page's title, searched for depth first from the registry's root.
+std::optional<AccessibilityBus::Node> AccessibilityBus::document(const QString &title)
+{
+    const std::function<std::optional<Node>(const Node &, int)> search =
+        [&](const Node &node, int depth) -> std::optional<Node> {
+        const QDBusMessage role =
+            m_accessibility->call(QDBusMessage::createMethodCall(node.service, node.path, AccessibleInterface,
+                                                                 QStringLiteral("GetRoleName")),
+                                  QDBus::Block, CallMilliseconds);
+        if (role.type() == QDBusMessage::ReplyMessage && !role.arguments().isEmpty() &&
+            role.arguments().constFirst().toString() == QLatin1String("document web") &&
+            nameOf(node).value_or(QString()).startsWith(title))
+            return node;
+        if (depth == DocumentDepth)
+            return std::nullopt;
+        for (const Node &child : children(node))
+            if (const std::optional<Node> found = search(child, depth + 1))
+                return found;
+        return std::nullopt;
+    };
+    return search({RegistryService, RootPath}, 0);
+}
+
+// What a screen reader reads of a node of a page: its name, or else its
+// text (a page's element has its text as its content).
+QString AccessibilityBus::textOf(const Node &node)
+{
+    const QString name = nameOf(node).value_or(QString());
+    if (!name.isEmpty())
+        return name;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(node.service, node.path, TextInterface, QStringLiteral("GetText"));
+    call << 0 << -1;
+    const QDBusMessage reply = m_accessibility->call(call, QDBus::Block, CallMilliseconds);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+               ? reply.arguments().constFirst().toString()
+               : QString();
+}
+
+// Whether a node's changes are announced: its "live" attribute.
+bool AccessibilityBus::live(const Node &node)
+{
+    const QDBusMessage reply =
+        m_accessibility->call(QDBusMessage::createMethodCall(node.service, node.path, AccessibleInterface,
+                                                             QStringLiteral("GetAttributes")),
+                              QDBus::Block, CallMilliseconds);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    QMap<QString, QString> attributes;
+    reply.arguments().constFirst().value<QDBusArgument>() >> attributes;
+    const QString value = attributes.value(QStringLiteral("live"));
+    return !value.isEmpty() && value != QLatin1String("off");
+}
+
+QStringList AccessibilityBus::pageTexts(const QString &title)
+{
+    QStringList texts;
+    if (!connectToAccessibilityBus())
+        return texts;
+    const std::optional<Node> page = document(title);
+    if (!page)
+        return texts;
+    const std::function<void(const Node &, int)> read = [&](const Node &node, int depth) {
+        const QString text = textOf(node);
+        if (!text.isEmpty())
+            texts.append(text);
+        if (live(node))
+            texts.append(QStringLiteral("live:") + text);
+        if (depth < PageDepth)
+            for (const Node &child : children(node))
+                read(child, depth + 1);
+    };
+    for (const Node &child : children(*page))
+        read(child, 1);
+    return texts;
+}
+
+std::optional<QString> AccessibilityBus::liveText(const QString &title)
+{
+    if (!connectToAccessibilityBus())
+        return std::nullopt;
+    if (!m_live) {
+        const std::optional<Node> page = document(title);
+        if (!page)
+            return std::nullopt;
+        const std::function<std::optional<Node>(const Node &, int)> search =
+            [&](const Node &node, int depth) -> std::optional<Node> {
+            if (live(node))
+                return node;
+            if (depth < PageDepth)
+                for (const Node &child : children(node))
+                    if (const std::optional<Node> found = search(child, depth + 1))
+                        return found;
+            return std::nullopt;
+        };
+        m_live = search(*page, 0);
+        if (!m_live)
+            return std::nullopt;
+    }
+    return textOf(*m_live);
 }
 
 std::optional<QString> AccessibilityBus::nameStartingWith(const QString &prefix)

@@ -42,6 +42,15 @@ public:
     // program on the bus, as they are now.
     QStringList childNames();
 
+    // In a browser on the bus (Firefox, which publishes its pages'
+    // trees when GNOME_ACCESSIBILITY=1 is in its environment): what a
+    // screen reader reads of the page whose document's name starts with
+    // `title`, each node's name or else its text, as it is now; a node in a
+    // live region, whose changes are announced, as "live:" and its text.
+    QStringList pageTexts(const QString &title);
+    // The text of the page's first node in a live region, as it is now.
+    std::optional<QString> liveText(const QString &title);
+
 private:
     struct Node {
         QString service;
@@ -51,6 +60,10 @@ private:
     std::vector<Node> controls();
     std::optional<Node> find(const QString &prefix);
     std::optional<QString> nameOf(const Node &node);
+    std::vector<Node> children(const Node &node);
+    std::optional<Node> document(const QString &title);
+    QString textOf(const Node &node);
+    bool live(const Node &node);
 
     QProcess m_sessionBus;
     QString m_address;
@@ -58,6 +71,7 @@ private:
     std::optional<QDBusConnection> m_accessibility;
     std::optional<Node> m_found; // the node found last, for its prefix
     QString m_foundPrefix;
+    std::optional<Node> m_live; // the page's live node found last
 };
 
 } // namespace e2e

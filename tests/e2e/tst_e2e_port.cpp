@@ -18,7 +18,11 @@
 // before the walks, and one while the first walk runs, after which the
 // whole window must be as after the plain walks; a device pixel ratio of
 // 1.5 at which the colour picture must stay sharp; the page opened as a
-// file, which must show its note. In Chromium, driven through its DevTools
+// file, which must show its note. In Firefox, the page's accessibility tree
+// as a screen reader reads it over AT-SPI, on a session bus of the test's
+// own: it must name every part that the Linux window names there, and follow
+// the counter, a live region, through every count of a walk. In Chromium,
+// driven through its DevTools
 // protocol besides: the presses given as a finger's taps; phones' and a
 // tablet's viewports, where swipes must bring each corner of the window into
 // view and taps select the pixels under them; the accessibility tree, which
@@ -300,6 +304,7 @@ struct PageStart {
     bool asFile = false;
     int width = WebKitWidth;
     bool devTools = false;     // Chromium speaks the DevTools protocol (m_devTools)
+    bool screenReader = false; // Firefox publishes the page's tree on m_pageBus
     QStringList chromiumFlags; // besides the usual ones
 };
 
@@ -339,6 +344,7 @@ private:
     bool m_webkit = false;
     std::unique_ptr<WebDriver> m_driver;
     std::unique_ptr<DevTools> m_devTools;
+    std::unique_ptr<AccessibilityBus> m_pageBus; // where Firefox publishes the page's tree
     QString m_session;
     Seen m_wanted;
     QPoint m_linuxClient;
@@ -359,16 +365,20 @@ void PortOnDesktop::initTestCase()
     m_webkit = qEnvironmentVariable("E2E_BROWSER") == QLatin1String("webkit");
     m_rows = qEnvironmentVariable("E2E_ROWS");
     const auto groups = {RowGroup::Page, RowGroup::Phones, RowGroup::DevTools};
-    QVERIFY2(m_rows.isEmpty() || std::any_of(groups.begin(), groups.end(),
-                                             [&](RowGroup group) { return m_rows == QLatin1String(rowGroupName(group)); }),
+    QVERIFY2(m_rows.isEmpty() ||
+                 std::any_of(groups.begin(), groups.end(),
+                             [&](RowGroup group) { return m_rows == QLatin1String(rowGroupName(group)); }),
              qPrintable(QStringLiteral("E2E_ROWS must be page, phones or devtools, not ") + m_rows));
     QVERIFY2(startDesktop(m_display), qPrintable(m_display.problem()));
 
     // The Linux program first, alone on the display.
-    // In Chromium, its parts' names as a screen reader reads them, for the
-    // page's accessibility tree (a row of the DevTools group).
-    const bool readNames = m_kind == QLatin1String("web") && !m_firefox && !m_webkit &&
-                           (m_rows.isEmpty() || m_rows == QLatin1String(rowGroupName(RowGroup::DevTools)));
+    // In Chromium and Firefox, its parts' names as a screen reader reads
+    // them, for the page's accessibility tree (in Chromium a row of the
+    // DevTools group).
+    const bool readNames =
+        m_kind == QLatin1String("web") && !m_webkit &&
+        (m_rows.isEmpty() ||
+         m_rows == QLatin1String(rowGroupName(m_firefox ? RowGroup::Page : RowGroup::DevTools)));
     AccessibilityBus bus;
     if (readNames)
         QVERIFY2(bus.start(), qPrintable(bus.problem()));
@@ -403,6 +413,7 @@ void PortOnDesktop::cleanup()
         m_server->stop();
     m_port.reset();
     m_server.reset();
+    m_pageBus.reset();
     m_profile.reset();
     desktop().releaseAll();
 }
@@ -556,6 +567,15 @@ std::unique_ptr<Process> PortOnDesktop::startPort(const PageStart &start)
         prefs.write(
             QStringLiteral("user_pref(\"layout.css.devPixelsPerPx\", \"%1\");\n").arg(ratio).toUtf8());
         prefs.close();
+        if (start.screenReader) {
+            m_pageBus = std::make_unique<AccessibilityBus>();
+            if (!m_pageBus->start())
+                return {};
+            for (const QString &setting : m_pageBus->programEnvironment())
+                launch.environment.insert(setting.section(QLatin1Char('='), 0, 0),
+                                          setting.section(QLatin1Char('='), 1));
+            launch.environment.insert(QStringLiteral("GNOME_ACCESSIBILITY"), QStringLiteral("1"));
+        }
         launch.program = QStringLiteral("firefox-esr");
         launch.arguments = {
             QStringLiteral("--new-instance"), QStringLiteral("--profile"),     m_profile->path(),
@@ -615,32 +635,49 @@ QString PortOnDesktop::counterText()
 
 void PortOnDesktop::checkScreenReader(QPoint client)
 {
-    QVERIFY(m_devTools->call(QStringLiteral("Accessibility.enable")));
+    // What a screen reader reads of the page now, and what it hears of the
+    // counter: Chromium's tree through the DevTools protocol, Firefox's over
+    // AT-SPI. A node of a live region is "live:" and its text.
+    std::function<QStringList()> read, heard;
+    if (m_firefox) {
+        read = [this] { return m_pageBus->pageTexts(programTitle()); };
+        heard = [this] {
+            const std::optional<QString> text = m_pageBus->liveText(programTitle());
+            return text ? QStringList{QStringLiteral("live:") + *text} : QStringList();
+        };
+    } else {
+        QVERIFY(m_devTools->call(QStringLiteral("Accessibility.enable")));
+        read = [this] { return m_devTools->accessibleNames(); };
+        heard = read;
+    }
     QStringList names;
-    waitUntil([&] { return (names = m_devTools->accessibleNames()).size() >= m_linuxNames.size(); },
-              WalkTimeout, 250);
+    waitUntil([&] { return (names = read()).size() >= m_linuxNames.size(); }, WalkTimeout, 250);
     QVERIFY2(!m_linuxNames.isEmpty(), "the Linux window's names were not read");
     for (const QString &name : std::as_const(m_linuxNames))
         QVERIFY2(names.contains(name), qPrintable(QStringLiteral("the page's tree lacks \"%1\"; it names %2")
                                                       .arg(name, names.join(QStringLiteral(" | ")))));
-    // The counter, a live region, as it changes during a walk.
+    // The counter, a live region, as it changes during a walk; found before
+    // the press, so that the first count, shown for one step, is heard.
+    const QStringList before = heard();
+    QVERIFY2(std::any_of(before.cbegin(), before.cend(),
+                         [](const QString &name) { return name.startsWith(QLatin1String("live:")); }),
+             "the page's tree has no live region");
     const WalkOutcome outcome = walkFrom(FirstPress);
     click(client + onPicture1(FirstPress));
     const QString last = CounterCaption + QStringLiteral(": %1").arg(outcome.steps);
-    QStringList heard;
+    QStringList counts;
     waitUntil(
         [&] {
-            const QStringList now = m_devTools->accessibleNames();
-            for (const QString &name : now)
-                if (name.startsWith(QStringLiteral("live:") + CounterCaption) && !heard.contains(name))
-                    heard.append(name);
-            return heard.contains(QStringLiteral("live:") + last);
+            for (const QString &name : heard())
+                if (name.startsWith(QStringLiteral("live:") + CounterCaption) && !counts.contains(name))
+                    counts.append(name);
+            return counts.contains(QStringLiteral("live:") + last);
         },
         WalkTimeout, mandel::facts::StepPauseMilliseconds / 5);
     // Every step's count at least once, polled five times a step.
-    QVERIFY2(heard.size() >= outcome.steps && heard.contains(QStringLiteral("live:") + last),
+    QVERIFY2(counts.size() >= outcome.steps && counts.contains(QStringLiteral("live:") + last),
              qPrintable(QStringLiteral("during a walk the live counter named only: ") +
-                        heard.join(QStringLiteral(" | "))));
+                        counts.join(QStringLiteral(" | "))));
 }
 
 void PortOnDesktop::checkTooOld()
@@ -693,8 +730,9 @@ void PortOnDesktop::checkPhone(QSize viewport, double ratio)
         const QJsonArray seen = where();
         if (seen.size() != 7)
             return false;
-        return towards < 0 ? seen[2].toDouble() <= seen[4].toDouble() && seen[3].toDouble() <= seen[5].toDouble()
-                           : seen[0].toDouble() >= 0 && seen[1].toDouble() >= 0;
+        return towards < 0
+                   ? seen[2].toDouble() <= seen[4].toDouble() && seen[3].toDouble() <= seen[5].toDouble()
+                   : seen[0].toDouble() >= 0 && seen[1].toDouble() >= 0;
     };
     for (const int towards : {-1, 1}) {
         bool shown = false;
@@ -704,8 +742,9 @@ void PortOnDesktop::checkPhone(QSize viewport, double ratio)
             QTest::qWait(static_cast<int>(SettleSeconds * 1000));
             shown = inView(towards);
         }
-        QVERIFY2(shown, towards < 0 ? "on the phone the window's bottom right corner cannot be brought into view"
-                                    : "on the phone the window's top left corner cannot be brought into view");
+        QVERIFY2(shown, towards < 0
+                            ? "on the phone the window's bottom right corner cannot be brought into view"
+                            : "on the phone the window's top left corner cannot be brought into view");
     }
     for (const QPoint press : {FirstPress, SecondPress}) {
         const WalkOutcome outcome = walkFrom(press);
@@ -761,8 +800,11 @@ void PortOnDesktop::sameAsLinux_data()
     row(RowGroup::Page, "zoom during a walk", Scenario::ZoomDuringWalk);
     row(RowGroup::Page, "device pixel ratio 1.5", Scenario::Scale, {}, 1.5);
     row(RowGroup::Page, "opened as a file", Scenario::OpenedAsFile);
-    if (m_firefox)
+    if (m_firefox) {
+        // What a screen reader reads of the page over AT-SPI.
+        row(RowGroup::Page, "the screen reader's tree", Scenario::ScreenReader);
         return;
+    }
     // What the DevTools protocol shows or gives of the page.
     row(RowGroup::DevTools, "a tap", Scenario::Tap);
     row(RowGroup::Phones, "phone 360x640 at 3", Scenario::Phone, QSize(360, 640), 3.0);
@@ -788,8 +830,9 @@ void PortOnDesktop::sameAsLinux()
     start.scale = row == Scenario::Scale ? ratio : 1.0;
     start.asFile = row == Scenario::OpenedAsFile;
     start.width = row == Scenario::OddMargin ? OddMarginWidth : WebKitWidth;
-    start.devTools = row == Scenario::Tap || row == Scenario::Phone || row == Scenario::ScreenReader ||
-                     row == Scenario::TooOld;
+    start.devTools = !m_firefox && (row == Scenario::Tap || row == Scenario::Phone ||
+                                    row == Scenario::ScreenReader || row == Scenario::TooOld);
+    start.screenReader = m_firefox && row == Scenario::ScreenReader;
     if (row == Scenario::TooOld)
         start.chromiumFlags = QStringList{QStringLiteral("--js-flags=--jitless")};
     m_port = startPort(start);
