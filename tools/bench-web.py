@@ -6,8 +6,8 @@
 serves it (tools/serve-web.py), opened in headless Chromium with a fresh
 profile on two cores, driven through the DevTools protocol (over a pipe):
 
-- a first visit with the network throttled to 20 Mbit/s, and one from
-  localhost: the time from the navigation's start to the first frame that
+- a first visit, in a browser that has finished starting, with the network
+  throttled to 20 Mbit/s, and one from localhost: the time from the navigation's start to the first frame that
   shows the colour picture, by the page's own clock, and the bytes on the
   wire;
 - the renderer's CPU time during one walk of 99 steps.
@@ -163,6 +163,32 @@ class Browser:
 
         return {pid: cpu for pid, (renderer, _, cpu) in stats.items() if renderer and ours(pid)}
 
+    def settle(self, quiet=0.05, spell=0.5, longest=15):
+        """Waits until the browser has finished starting (its own pages and
+        helpers), as a pupil's has when an address is typed: until its
+        processes together take less than `quiet` CPU seconds in each of
+        two spells of `spell` seconds."""
+        tick, quiet_spells, waited = os.sysconf("SC_CLK_TCK"), 0, 0.0
+
+        def cpu():
+            total = 0
+            for pid in self.group():
+                try:
+                    with open(f"/proc/{pid}/stat") as f:
+                        fields = f.read().rsplit(")", 1)[1].split()
+                    total += int(fields[11]) + int(fields[12])
+                except OSError:
+                    pass
+            return total / tick
+
+        before = cpu()
+        while quiet_spells < 2 and waited < longest:
+            time.sleep(spell)
+            waited += spell
+            now = cpu()
+            quiet_spells = quiet_spells + 1 if now - before < quiet else 0
+            before = now
+
     def close(self):
         """Ends the browser and every process it started (they would go on
         writing into the profile), then removes the profile."""
@@ -290,6 +316,7 @@ def main():
         for label, throughput in (("20 Mbit/s", 20 * MBIT), ("localhost", 0)):
             browser = Browser(options.cores)
             try:
+                browser.settle()
                 drawn, wire = first_visit(browser, address, throughput)
                 rows.append((f"first frame, {label}", "-" if drawn is None else f"{drawn:.2f} s",
                              "2.0 s" if throughput else "0.5 s"))
