@@ -205,10 +205,10 @@ constexpr double PageMargin = 16.0;
 
 // The step counter's accessible name: this caption, ": " and its count.
 const QString CounterCaption = QStringLiteral("Numero di tappe");
-// On a phone: swipes of a finger put down over the help text (where the
-// viewport starts), as many as take the narrowest phone's viewport across
-// the page.
-constexpr QPoint SwipeFrom(116, 466);
+// On a phone: swipes of a finger put down on the page's left margin, beside
+// the window (which a touch there leaves alone), half way down the
+// viewport, as many as take the narrowest phone's viewport across the page.
+constexpr double SwipeX = PageMargin / 2;
 constexpr double Swipe = 150.0;
 constexpr int Swipes = 4;
 // On a busy machine the browser may take a swipe for a shorter one; a pupil
@@ -724,8 +724,8 @@ void PortOnDesktop::checkPhone(QSize viewport, double ratio)
     const auto where = [&] {
         return m_devTools->evaluate(WindowInViewport).value_or(QJsonValue()).toArray();
     };
-    // Swipes from a point over the help text, which selects nothing, that
-    // pan towards the window's bottom right corner, then back.
+    // Swipes from the page's margin that pan towards the window's bottom
+    // right corner, then back.
     const auto inView = [&](int towards) {
         const QJsonArray seen = where();
         if (seen.size() != 7)
@@ -738,7 +738,7 @@ void PortOnDesktop::checkPhone(QSize viewport, double ratio)
         bool shown = false;
         for (int round = 0; round < SwipeRounds && !shown; ++round) {
             for (int i = 0; i < Swipes; ++i)
-                m_devTools->swipe(SwipeFrom.x(), SwipeFrom.y(), Swipe * towards, Swipe * towards);
+                m_devTools->swipe(SwipeX, viewport.height() / 2.0, Swipe * towards, Swipe * towards);
             QTest::qWait(static_cast<int>(SettleSeconds * 1000));
             shown = inView(towards);
         }
@@ -809,6 +809,7 @@ void PortOnDesktop::sameAsLinux_data()
     row(RowGroup::DevTools, "a tap", Scenario::Tap);
     row(RowGroup::Phones, "phone 360x640 at 3", Scenario::Phone, QSize(360, 640), 3.0);
     row(RowGroup::Phones, "phone 412x915 at 2.625", Scenario::Phone, QSize(412, 915), 2.625);
+    row(RowGroup::Phones, "phone in landscape 640x360 at 3", Scenario::Phone, QSize(640, 360), 3.0);
     row(RowGroup::DevTools, "tablet 768x1024 at 2", Scenario::Phone, QSize(768, 1024), 2.0);
     row(RowGroup::DevTools, "the screen reader's tree", Scenario::ScreenReader);
     row(RowGroup::DevTools, "a browser without WebAssembly", Scenario::TooOld);
