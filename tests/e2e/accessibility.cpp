@@ -52,6 +52,16 @@ AccessibilityBus::~AccessibilityBus()
 bool AccessibilityBus::start()
 {
     m_sessionBus.setStandardErrorFile(QProcess::nullDevice());
+    // The desktop's accessibility bus, which the session bus starts, puts
+    // its socket in the runtime folder, at a fixed name: each bus has a
+    // folder of its own, so that the buses of tests side by side never meet.
+    if (!m_runtime.isValid()) {
+        m_problem = QStringLiteral("no runtime folder for the buses: ") + m_runtime.errorString();
+        return false;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    m_sessionBus.setProcessEnvironment(environment);
     m_sessionBus.start(
         QStringLiteral("dbus-daemon"),
         {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <optional>
 #include <vector>
@@ -66,6 +67,7 @@ private:
     bool live(const Node &node);
 
     QProcess m_sessionBus;
+    QTemporaryDir m_runtime; // the buses' runtime folder, where the accessibility bus has its socket
     QString m_address;
     QString m_problem;
     std::optional<QDBusConnection> m_accessibility;
