@@ -22,12 +22,12 @@
 // as a screen reader reads it over AT-SPI, on a session bus of the test's
 // own: it must name every part that the Linux window names there, and follow
 // the counter, a live region, through every count of a walk. In Chromium,
-// driven through its DevTools
-// protocol besides: the presses given as a finger's taps; phones' and a
-// tablet's viewports, where swipes must bring each corner of the window into
-// view and taps select the pixels under them; the accessibility tree, which
-// must name every part that the Linux window names over AT-SPI and follow
-// the counter as a live region; and a browser without WebAssembly, where the
+// driven through its DevTools protocol besides: the presses given as a
+// finger's taps; phones' (in portrait and in landscape) and a tablet's
+// viewports, where swipes must bring each corner of the window into view
+// and taps select the pixels under them; the accessibility tree, which must
+// name every part that the Linux window names over AT-SPI and follow the
+// counter as a live region; and a browser without WebAssembly, where the
 // page must say so in its own words with nothing in the console.
 // E2E_ROWS=page, phones or devtools runs one group of rows (the page as a
 // user drives it, the phones, the rest of what the DevTools protocol
