@@ -7,9 +7,9 @@ serves it (tools/serve-web.py), opened in headless Chromium with a fresh
 profile on two cores, driven through the DevTools protocol (over a pipe):
 
 - a first visit, in a browser that has finished starting, with the network
-  throttled to 20 Mbit/s, and one from localhost: the time from the navigation's start to the first frame that
-  shows the colour picture, by the page's own clock, and the bytes on the
-  wire;
+  throttled to 20 Mbit/s, and one from localhost: the time from the
+  navigation's start to the first frame that shows the colour picture, by
+  the page's own clock, and the bytes on the wire;
 - the renderer's CPU time during one walk of 99 steps.
 
 It prints a table and writes it to build/bench-web.txt. Targets: at most

@@ -10,7 +10,6 @@
 #include <QMap>
 
 #include <functional>
-
 #include <vector>
 
 namespace e2e {
@@ -22,12 +21,12 @@ constexpr int CallMilliseconds = 5000;
 
 const QString AccessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 const QString TextInterface = QStringLiteral("org.a11y.atspi.Text");
+const QString RegistryService = QStringLiteral("org.a11y.atspi.Registry");
+const QString RootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 // How deep a browser's window holds its page's document, and the page its
 // nodes.
 constexpr int DocumentDepth = 16;
 constexpr int PageDepth = 12;
-const QString RegistryService = QStringLiteral("org.a11y.atspi.Registry");
-const QString RootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 
 QString connectionName(const void *owner, const char *what)
 {
@@ -181,28 +180,33 @@ QStringList AccessibilityBus::childNames()
     return names;
 }
 
-// The page's document, a node of the role "document web" that bears the
-// page's title, searched for depth first from the registry's root.
+// The first node, depth first from `from` and at most `depth` below it,
+// that `matches`.
+std::optional<AccessibilityBus::Node>
+AccessibilityBus::findFirst(const Node &from, int depth, const std::function<bool(const Node &)> &matches)
+{
+    if (matches(from))
+        return from;
+    if (depth > 0)
+        for (const Node &child : children(from))
+            if (const std::optional<Node> found = findFirst(child, depth - 1, matches))
+                return found;
+    return std::nullopt;
+}
+
+// The page's document: a node of the role "document web" that bears the
+// page's title.
 std::optional<AccessibilityBus::Node> AccessibilityBus::document(const QString &title)
 {
-    const std::function<std::optional<Node>(const Node &, int)> search =
-        [&](const Node &node, int depth) -> std::optional<Node> {
+    return findFirst({RegistryService, RootPath}, DocumentDepth, [&](const Node &node) {
         const QDBusMessage role =
             m_accessibility->call(QDBusMessage::createMethodCall(node.service, node.path, AccessibleInterface,
                                                                  QStringLiteral("GetRoleName")),
                                   QDBus::Block, CallMilliseconds);
-        if (role.type() == QDBusMessage::ReplyMessage && !role.arguments().isEmpty() &&
-            role.arguments().constFirst().toString() == QLatin1String("document web") &&
-            nameOf(node).value_or(QString()).startsWith(title))
-            return node;
-        if (depth == DocumentDepth)
-            return std::nullopt;
-        for (const Node &child : children(node))
-            if (const std::optional<Node> found = search(child, depth + 1))
-                return found;
-        return std::nullopt;
-    };
-    return search({RegistryService, RootPath}, 0);
+        return role.type() == QDBusMessage::ReplyMessage && !role.arguments().isEmpty() &&
+               role.arguments().constFirst().toString() == QLatin1String("document web") &&
+               nameOf(node).value_or(QString()).startsWith(title);
+    });
 }
 
 // What a screen reader reads of a node of a page: its name, or else its
@@ -265,19 +269,8 @@ std::optional<QString> AccessibilityBus::liveText(const QString &title)
         return std::nullopt;
     if (!m_live) {
         const std::optional<Node> page = document(title);
-        if (!page)
-            return std::nullopt;
-        const std::function<std::optional<Node>(const Node &, int)> search =
-            [&](const Node &node, int depth) -> std::optional<Node> {
-            if (live(node))
-                return node;
-            if (depth < PageDepth)
-                for (const Node &child : children(node))
-                    if (const std::optional<Node> found = search(child, depth + 1))
-                        return found;
-            return std::nullopt;
-        };
-        m_live = search(*page, 0);
+        if (page)
+            m_live = findFirst(*page, PageDepth, [this](const Node &node) { return live(node); });
         if (!m_live)
             return std::nullopt;
     }

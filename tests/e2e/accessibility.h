@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -62,6 +63,8 @@ private:
     std::optional<Node> find(const QString &prefix);
     std::optional<QString> nameOf(const Node &node);
     std::vector<Node> children(const Node &node);
+    std::optional<Node> findFirst(const Node &from, int depth,
+                                  const std::function<bool(const Node &)> &matches);
     std::optional<Node> document(const QString &title);
     QString textOf(const Node &node);
     bool live(const Node &node);
