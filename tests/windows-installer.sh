@@ -25,10 +25,36 @@ key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\MandelbrotVorbel'
 licences="licenze/DejaVuSans.txt licenze/LICENSE.txt licenze/LiberationSans.txt licenze/Qt.txt"
 
 fail() { echo "windows-installer: $*" >&2; exit 1; }
-# A value of the uninstall entry, as reg prints it (after its type).
-value() { wine reg query "$key" /v "$1" </dev/null 2>/dev/null | tr -d '\r' | sed -n -E "s/^ +$1 +REG_[A-Z]+ +//p"; }
+# reg's answer about the uninstall entry: its lines, or status 1 where reg
+# says (in a line of its own, "reg: ...") that there is no such key or value.
+# Any other end is wine's, not the installer's: it is shown and asked again,
+# so that neither a missing entry nor a silent failure is read from it.
+reg_query() {
+  local out errors status attempt
+  errors=$(mktemp)
+  for attempt in 1 2 3; do
+    status=0
+    out=$(wine reg query "$key" "$@" </dev/null 2>"$errors") || status=$?
+    if [ "$status" = 0 ]; then
+      rm -f "$errors"
+      tr -d '\r' <<<"$out"
+      return 0
+    fi
+    if [ "$status" = 1 ] && [[ $out == reg:* ]]; then
+      rm -f "$errors"
+      return 1
+    fi
+    echo "windows-installer: wine reg query $* ended with status $status (attempt $attempt): $out $(cat "$errors")" >&2
+    sleep 1
+  done
+  rm -f "$errors"
+  fail "wine does not answer reg query $*"
+}
+# A value of the uninstall entry, as reg prints it (after its type); nothing
+# if there is none.
+value() { { reg_query /v "$1" || true; } | sed -n -E "s/^ +$1 +REG_[A-Z]+ +//p"; }
+installed() { reg_query >/dev/null; }
 unix_path() { wine winepath -u "$1" </dev/null 2>/dev/null | tr -d '\r'; }
-installed() { wine reg query "$key" </dev/null >/dev/null 2>&1; }
 new_prefix() {
   rm -rf "$WINEPREFIX" "$HOME"
   mkdir -p "$HOME"
@@ -44,7 +70,7 @@ uninstall() {
   # As CreateProcess reads it: the quoted program, then its arguments.
   local program=${command#\"}
   program=${program%%\"*}
-  read -r -a arguments <<<"${command#\"$program\"}"
+  read -r -a arguments <<<"${command#\""$program"\"}"
   wine "$program" "${arguments[@]}" </dev/null >/dev/null 2>&1 || true
   for _ in $(seq 120); do
     [ -e "$folder" ] || [ -e "$shortcut" ] || installed || return 0
@@ -54,7 +80,11 @@ uninstall() {
 # wine's desktop process, once started without a display (the silent
 # installer has none), shows no window to a program started later: it is
 # ended with the rest of the prefix's processes.
-end_wine() { wineserver -k 2>/dev/null || true; }
+# The next test to use the prefix then finds no server on its way out.
+end_wine() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+}
 # A resource of a PE file, raw: TYPE (a number) [NAME].
 resource() { wrestool -x -R --type="$2" ${3:+--name="$3"} "$1"; }
 
@@ -240,6 +270,7 @@ case ${1:-} in
     # Nothing outside the prefix: no menu entry, no icon in the home.
     left=$(find "$HOME" -mindepth 1 -print)
     [ -z "$left" ] || fail "the tests wrote into the home: $left"
+    end_wine
     ;;
   *) echo "usage: $0 install|promises|e2e|upgrade|running|uninstall ..." >&2; exit 2 ;;
 esac
