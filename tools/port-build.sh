@@ -18,6 +18,13 @@ case $target in
   windows | web) ;;
   *) echo "usage: $0 windows|web" >&2; exit 2 ;;
 esac
+# What the build embeds with a time (rcc's resources: the pictures and faces
+# made by the build itself) carries the last commit's, not the build's: one
+# commit then makes the same files wherever and whenever it is built, and the
+# page's digests, which pupils' browsers keep, change only with the program.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && epoch=$(git log -1 --format=%ct 2>/dev/null); then
+  export SOURCE_DATE_EPOCH=$epoch
+fi
 tools/setup.sh "$target"
 # What tests the page is installed here; the browser's build itself runs
 # where Debian gives the Qt that it needs (tools/web-root.sh: here, or in a
