@@ -18,13 +18,12 @@ case $target in
   windows | web) ;;
   *) echo "usage: $0 windows|web" >&2; exit 2 ;;
 esac
-# What the build embeds with a time (rcc's resources: the pictures and faces
-# made by the build itself) carries the last commit's, not the build's: one
-# commit then makes the same files wherever and whenever it is built, and the
-# page's digests, which pupils' browsers keep, change only with the program.
-if [ -z "${SOURCE_DATE_EPOCH:-}" ] && epoch=$(git log -1 --format=%ct 2>/dev/null); then
-  export SOURCE_DATE_EPOCH=$epoch
-fi
+# rcc writes each resource's modification time into the program, and the
+# pictures and faces that the build makes itself are new each build. One
+# time for all of them instead (the program never reads it): the page's
+# digests, which pupils' browsers keep, then change only with the program,
+# wherever it is built. A SOURCE_DATE_EPOCH, where set, wins in rcc.
+export QT_RCC_SOURCE_DATE_OVERRIDE=1
 tools/setup.sh "$target"
 # What tests the page is installed here; the browser's build itself runs
 # where Debian gives the Qt that it needs (tools/web-root.sh: here, or in a

@@ -93,7 +93,7 @@ exec unshare --mount --propagation private --fork bash -euo pipefail -c '
   settings=(HOME=/root "TERM=${TERM:-dumb}" DEBIAN_FRONTEND=noninteractive "QT_BUILDS=$cache"
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
     GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory "GIT_CONFIG_VALUE_0=$clone")
-  for name in CI JOBS SITE_ADDRESS SOURCE_DATE_EPOCH; do
+  for name in CI JOBS SITE_ADDRESS SOURCE_DATE_EPOCH QT_RCC_SOURCE_DATE_OVERRIDE; do
     if [ -n "${!name+set}" ]; then settings+=("$name=${!name}"); fi
   done
   # The packages that the command installed are not kept as downloads.
